@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QApplication>
+
+namespace hexlife {
+
+// The program's application object: an exception that escapes an event handler is shown in an
+// error box and the program goes on.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Shows an exception as the application does: an error box with its message.
+void ShowException(const std::exception_ptr& error);
+
+}  // namespace hexlife

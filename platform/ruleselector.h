@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QComboBox>
+#include <functional>
+
+namespace hexlife {
+
+// A drop-down list with an editable text part whose change event comes only from the user:
+// choosing an item, or typing in the text part, which leaves no item selected (-1). Setting the
+// selection from code reports nothing.
+class RuleSelector : public QComboBox {
+    Q_OBJECT
+
+public:
+    explicit RuleSelector(QWidget* parent = nullptr);
+
+    // The selected item, -1 for none (also after the user typed in the text part).
+    int ItemIndex() const { return itemIndex_; }
+    // Selects an item without reporting a change; an index outside the items selects none.
+    void SetItemIndex(int index);
+
+    std::function<void()> OnChange;
+
+private:
+    void UserChose(int index);
+    void UserTyped();
+    void ShowTextStart();
+
+    int itemIndex_ = -1;
+};
+
+}  // namespace hexlife

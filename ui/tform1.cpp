@@ -1,0 +1,512 @@
+#include "ui/tform1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/board.h"
+#include "core/step.h"
+#include "files/position.h"
+#include "platform/filedialog.h"
+#include "platform/formstyle.h"
+#include "platform/messagebox.h"
+#include "platform/paintbox.h"
+#include "platform/ruleselector.h"
+#include "platform/timer.h"
+#include "ui/tform2.h"
+#include "ui/tform3.h"
+#include "view/fieldpaint.h"
+
+namespace hexlife {
+
+bool FieldInputEnabled = true;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 792;
+constexpr int ClientHeight = 554;
+constexpr int MinDelay = 1;
+constexpr int MaxDelay = 2000;
+constexpr int StartDelay = 200;
+constexpr int InputPause = 100;
+
+const char* const StoppedText = "На поле перестали происходить изменения. Процесс остановлен.";
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(geometry);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+QAction* AddSeparator(QMenu* menu, const char* name) {
+    QAction* action = menu->addSeparator();
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    CreateControls();
+    CreateMenu();
+    SetUpForm(this, QStringLiteral("Гексагональная игра \"Жизнь\""),
+              QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
+    move(186, 105);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::CreateControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    Field = new PaintBox(client);
+    Field->setObjectName(QStringLiteral("Field"));
+    Field->setGeometry(8, 0, 594, 545);
+    Field->OnPaint = [this] { PaintField(); };
+    Field->OnMouseDown = [this](Qt::MouseButtons held) { FieldMouseDown(held); };
+    Field->OnMouseMove = [this](Qt::MouseButtons held) { FieldMouseMove(held); };
+    Field->OnMouseUp = [this](Qt::MouseButton button, Qt::MouseButtons held) {
+        FieldMouseUp(button, held);
+    };
+
+    Rules1 = new QGroupBox(QStringLiteral("Правила"), client);
+    Rules1->setObjectName(QStringLiteral("Rules1"));
+    Rules1->setGeometry(624, 0, 153, 193);
+
+    const int startRules[7] = {1, 1, 0, 2, 2, 1, 1};
+    RuleSelector** boxes[7] = {&ComboBox1, &ComboBox2, &ComboBox3, &ComboBox4,
+                               &ComboBox5, &ComboBox6, &ComboBox7};
+    for (int k = 0; k < 7; ++k) {
+        const std::string labelName = "Label" + std::to_string(k + 1);
+        RuleLabels[k] = AddLabel(Rules1, labelName.c_str(), QString::number(k),
+                                 QRect(24, 24 + 24 * k, 6, 13));
+        auto* box = new RuleSelector(Rules1);
+        box->setObjectName(QStringLiteral("ComboBox%1").arg(k + 1));
+        box->addItems({QStringLiteral("Жизнь"), QStringLiteral("Смерть"),
+                       QStringLiteral("Рождение")});
+        box->setGeometry(56, 24 + 24 * k, 73, 21);
+        box->SetItemIndex(startRules[k]);
+        box->OnChange = [this] { ResetLife(); };
+        *boxes[k] = box;
+    }
+
+    ButtonStart1 = AddButton(client, "ButtonStart1", QStringLiteral("&Старт"),
+                             QRect(624, 208, 153, 25));
+    ButtonStep1 = AddButton(client, "ButtonStep1", QStringLiteral("По&шагово"),
+                            QRect(624, 248, 153, 25));
+    ButtonClear1 = AddButton(client, "ButtonClear1", QStringLiteral("О&чистить"),
+                             QRect(624, 288, 153, 25));
+    ButtonRandom1 = AddButton(client, "ButtonRandom1", QStringLiteral("С&лучайно"),
+                              QRect(624, 328, 153, 25));
+    connect(ButtonStart1, &QPushButton::clicked, this, [this] { ButtonStart1Click(); });
+    connect(ButtonStep1, &QPushButton::clicked, this, [this] { ButtonStep1Click(); });
+    connect(ButtonClear1, &QPushButton::clicked, this, [this] { ButtonClear1Click(); });
+    connect(ButtonRandom1, &QPushButton::clicked, this, [this] { ButtonRandom1Click(); });
+
+    LabelDelay = AddLabel(client, "LabelDelay", QStringLiteral("Задержка, мс"),
+                          QRect(624, 376, 71, 13));
+
+    EditDelay1 = new QLineEdit(QString::number(StartDelay), client);
+    EditDelay1->setObjectName(QStringLiteral("EditDelay1"));
+    EditDelay1->setGeometry(624, 392, 153, 21);
+    EditDelay1->setEnabled(false);
+
+    ScrollBar1 = new QScrollBar(Qt::Horizontal, client);
+    ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
+    ScrollBar1->setGeometry(624, 424, 153, 17);
+    ScrollBar1->setRange(MinDelay, MaxDelay);
+    ScrollBar1->setValue(StartDelay);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(1);
+    ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
+
+    Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), QRect(624, 520, 62, 13));
+
+    Timer1 = new Timer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->SetInterval(StartDelay);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+    Timer2 = new Timer(this);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->SetInterval(InputPause);
+    Timer2->OnTimer = [this] { Timer2Timer(); };
+
+    OpenDialog1 = std::make_unique<FileDialog>(this, FileDialog::Kind::Open,
+                                               QStringLiteral("OpenDialog1"));
+    SaveDialog1 = std::make_unique<FileDialog>(this, FileDialog::Kind::Save,
+                                               QStringLiteral("SaveDialog1"));
+
+    // Tab order: step, start, the rule selectors, clear, (the disabled delay box), scroll bar,
+    // random.
+    QWidget* order[] = {ButtonStep1, ButtonStart1, ComboBox1,    ComboBox2,  ComboBox3,
+                        ComboBox4,   ComboBox5,    ComboBox6,    ComboBox7,  ButtonClear1,
+                        EditDelay1,  ScrollBar1,   ButtonRandom1};
+    for (std::size_t k = 0; k + 1 < std::size(order); ++k) setTabOrder(order[k], order[k + 1]);
+}
+
+void TForm1::CreateMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setFont(FormFont(11));
+
+    File1 = bar->addMenu(QStringLiteral("&Файл"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Save1 = AddItem(File1, "Save1", QStringLiteral("&Сохранить"));
+    Save1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    Open1 = AddItem(File1, "Open1", QStringLiteral("&Открыть"));
+    Open1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    N3 = AddSeparator(File1, "N3");
+    Exit1 = AddItem(File1, "Exit1", QStringLiteral("&Выход"));
+
+    HelpMain = bar->addMenu(QStringLiteral("&Справка"));
+    HelpMain->setObjectName(QStringLiteral("HelpMain"));
+    Help1 = AddItem(HelpMain, "Help1", QStringLiteral("&Помощь"));
+    N5 = AddSeparator(HelpMain, "N5");
+    About1 = AddItem(HelpMain, "About1", QStringLiteral("&О программе"));
+
+    connect(Save1, &QAction::triggered, this, [this] { Save1Click(); });
+    connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
+    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
+    connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
+    connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+}
+
+std::array<RuleSelector*, 7> TForm1::RuleBoxes() const {
+    return {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, ComboBox7};
+}
+
+QColor TForm1::DeadColor() const { return palette().color(QPalette::Button); }
+
+// ---- Run control ----
+
+void TForm1::FormCreate() { ReadRulesFromBoxes(); }
+
+void TForm1::ReadRulesFromBoxes() {
+    const auto boxes = RuleBoxes();
+    for (int k = 0; k < RuleCount; ++k) Rules[k] = boxes[k]->ItemIndex();
+}
+
+void TForm1::ShowGeneration() {
+    Iter1->setText(QStringLiteral("Поколение: %1").arg(static_cast<qulonglong>(Generation)));
+    Iter1->adjustSize();
+}
+
+void TForm1::EnableRuleBoxes(bool enabled) {
+    for (RuleSelector* box : RuleBoxes()) box->setEnabled(enabled);
+}
+
+void TForm1::SetIdleControls() {
+    ButtonStart1->setText(QStringLiteral("&Старт"));
+    ButtonStep1->setEnabled(true);
+    ButtonClear1->setEnabled(true);
+    ButtonRandom1->setEnabled(true);
+    Field->setEnabled(true);
+    EnableRuleBoxes(true);
+}
+
+void TForm1::SetRunningControls() {
+    ButtonStart1->setText(QStringLiteral("&Стоп"));
+    ButtonStep1->setEnabled(false);
+    ButtonClear1->setEnabled(false);
+    ButtonRandom1->setEnabled(false);
+    Field->setEnabled(false);
+    EnableRuleBoxes(false);
+}
+
+void TForm1::MakeGeneration() {
+    ++Generation;
+    ShowGeneration();
+    NextGeneration();
+    DrawAllCells();
+    if (FieldStable) {
+        Timer1->SetEnabled(false);
+        ShowWarning(this, QString::fromUtf8(StoppedText));
+        SetIdleControls();
+    }
+}
+
+void TForm1::ButtonStep1Click() { MakeGeneration(); }
+
+void TForm1::ButtonStart1Click() {
+    if (Timer1->Enabled()) {
+        SetIdleControls();
+        Open1->setEnabled(true);
+        Save1->setEnabled(true);
+        Timer1->SetEnabled(false);
+    } else {
+        SetRunningControls();
+        Open1->setEnabled(false);
+        Save1->setEnabled(false);
+        Timer1->SetEnabled(true);
+    }
+}
+
+void TForm1::Timer1Timer() {
+    MakeGeneration();
+    if (FieldStable) {
+        Open1->setEnabled(true);
+        Save1->setEnabled(true);
+        Timer1->SetEnabled(false);
+    }
+}
+
+void TForm1::ButtonClear1Click() {
+    ClearField();
+    ShowGeneration();
+    DrawAllCells();
+}
+
+void TForm1::ButtonRandom1Click() {
+    RandomFill();
+    ShowGeneration();
+    DrawAllCells();
+}
+
+void TForm1::ScrollBarChange() {
+    EditDelay1->setText(QString::number(ScrollBar1->value()));
+    Timer1->SetInterval(ScrollBar1->value());
+}
+
+void TForm1::ResetLife() { ReadRulesFromBoxes(); }
+
+// ---- Field painting ----
+
+void TForm1::PaintField() {
+    hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), DeadColor());
+}
+
+void TForm1::DrawFieldBorder() {
+    hexlife::DrawFieldBorder(Field->GetCanvas(), Field->width(), Field->height());
+}
+
+void TForm1::DrawCell(std::int32_t column, std::int32_t row) {
+    hexlife::DrawCell(Field->GetCanvas(), column, row, DeadColor());
+}
+
+void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), DeadColor()); }
+
+// ---- Mouse editing ----
+
+QPoint TForm1::PointerFieldPoint() const { return Field->mapFromGlobal(QCursor::pos()); }
+
+void TForm1::LocateCell(std::int32_t& column, std::int32_t& row, bool& outside) {
+    const QPoint point = PointerFieldPoint();
+    const LocatedCell cell = CellAtPoint(point.x(), point.y());
+    column = cell.column;
+    row = cell.row;
+    outside = cell.outside;
+}
+
+void TForm1::SetCellAt(const LocatedCell& cell, std::uint8_t value) {
+    if (!cell.outside) Cells[cell.column][cell.row] = value;
+    DrawCell(cell.column, cell.row);
+}
+
+// Paints every cell on the straight line between two pointer positions, so that a fast drag,
+// whose positions come far apart, leaves no gap. The cell at the start was painted by the
+// previous event unless the drag only just began.
+void TForm1::PaintSegment(QPoint from, QPoint to, std::uint8_t value, bool fromPainted) {
+    const LocatedCell first = CellAtPoint(from.x(), from.y());
+    const LocatedCell last = CellAtPoint(to.x(), to.y());
+    auto same = [](const LocatedCell& a, const LocatedCell& b) {
+        return a.outside == b.outside && a.column == b.column && a.row == b.row;
+    };
+    LocatedCell previous = first;
+    if (!fromPainted) SetCellAt(first, value);
+
+    int x = from.x();
+    int y = from.y();
+    const int dx = std::abs(to.x() - x);
+    const int dy = -std::abs(to.y() - y);
+    const int sx = to.x() >= x ? 1 : -1;
+    const int sy = to.y() >= y ? 1 : -1;
+    int err = dx + dy;
+    while (x != to.x() || y != to.y()) {
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+        const LocatedCell cell = CellAtPoint(x, y);
+        if (!same(cell, previous) && !same(cell, last)) SetCellAt(cell, value);
+        previous = cell;
+    }
+    // The cell under the pointer now is always written, as a plain move would.
+    SetCellAt(last, value);
+}
+
+void TForm1::SetDragAnchor(Qt::MouseButtons held, QPoint point, bool painted) {
+    const bool left = held.testFlag(Qt::LeftButton);
+    const bool right = held.testFlag(Qt::RightButton);
+    if (left == right) {
+        drag_.reset();
+        return;
+    }
+    drag_ = DragAnchor{point, static_cast<std::uint8_t>(left ? 1 : 0), painted};
+}
+
+void TForm1::FieldMouseDown(Qt::MouseButtons held) {
+    if (!FieldInputEnabled) return;
+    // A press changes nothing; it only marks where a drag starts.
+    SetDragAnchor(held, PointerFieldPoint(), false);
+}
+
+void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held) {
+    if (!FieldInputEnabled) return;
+    const QPoint point = PointerFieldPoint();
+    const LocatedCell cell = CellAtPoint(point.x(), point.y());
+    if (button == Qt::LeftButton) {
+        SetCellAt(cell, 1);
+    } else if (button == Qt::RightButton) {
+        SetCellAt(cell, 0);
+    }
+    SetDragAnchor(held, point, true);
+}
+
+void TForm1::FieldMouseMove(Qt::MouseButtons held) {
+    if (!FieldInputEnabled) return;
+    const QPoint point = PointerFieldPoint();
+    const bool left = held.testFlag(Qt::LeftButton);
+    const bool right = held.testFlag(Qt::RightButton);
+    if (left != right) {
+        const std::uint8_t value = left ? 1 : 0;
+        if (drag_ && drag_->value == value) {
+            PaintSegment(drag_->point, point, value, drag_->painted);
+        } else {
+            SetCellAt(CellAtPoint(point.x(), point.y()), value);
+        }
+    }
+    SetDragAnchor(held, point, true);
+}
+
+void TForm1::Timer2Timer() {
+    FieldInputEnabled = true;
+    Timer2->SetEnabled(false);
+}
+
+// ---- Menu commands ----
+
+void TForm1::Save1Click() {
+    SaveDialog1->SetFilter(QStringLiteral("*.lif|*.lif"));
+    if (!SaveDialog1->Execute()) return;
+    QString name = SaveDialog1->FileName();
+    const QByteArray bytes = QFile::encodeName(name);
+    if (!(bytes.size() > 5 && bytes.endsWith(".lif"))) name += QStringLiteral(".lif");
+
+    std::ostringstream text;
+    WritePosition(text, ScrollBar1->value());
+    const std::string data = text.str();
+
+    // The position goes to a new file beside the target, which replaces the target only once
+    // every byte is written: a failed save leaves an existing file as it was.
+    QSaveFile file(name);
+    const bool saved = file.open(QIODevice::WriteOnly) &&
+                       file.write(data.data(), static_cast<qint64>(data.size())) ==
+                           static_cast<qint64>(data.size()) &&
+                       file.commit();
+    if (!saved) {
+        file.cancelWriting();
+        ShowError(this, QStringLiteral("Error! Can't write file ") + name + QStringLiteral("!"));
+    }
+}
+
+void TForm1::Open1Click() {
+    FieldInputEnabled = false;
+    OpenDialog1->SetFilter(QStringLiteral("*.lif|*.lif"));
+    if (OpenDialog1->Execute()) {
+        const QString name = OpenDialog1->FileName();
+        std::ifstream in;
+        if (!QFileInfo(name).isDir()) {
+            in.open(QFile::encodeName(name).toStdString(), std::ios::in | std::ios::binary);
+        }
+        if (!in.is_open()) {
+            ShowError(this, QStringLiteral("Error! Can't read file ") + name + QStringLiteral("!"));
+        } else {
+            const ReadResult result = ReadPosition(in, [this](std::int32_t delay) {
+                ScrollBar1->setValue(delay);
+                // The box shows the delay in effect, also when the file's was out of range.
+                EditDelay1->setText(QString::number(ScrollBar1->value()));
+            });
+            switch (result) {
+                case ReadResult::BadFile:
+                case ReadResult::BadCells:
+                    ShowError(this, QStringLiteral("Error! This file is bad!"));
+                    in.close();
+                    break;
+                case ReadResult::BadFormat:
+                    ShowError(this, QStringLiteral("Ошибка! Этот файл не соответствует формату"));
+                    in.close();
+                    break;
+                case ReadResult::Success: {
+                    in.close();
+                    const auto boxes = RuleBoxes();
+                    for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(Rules[k]);
+                    DrawAllCells();
+                    break;
+                }
+            }
+        }
+    }
+    Timer2->SetEnabled(true);
+}
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::Help1Click() {
+    if (Form2 == nullptr) return;
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::About1Click() {
+    if (Form3 == nullptr) return;
+    Form3->show();
+    Form3->raise();
+    Form3->activateWindow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The help and about windows do not keep the program alive.
+    if (Form2 != nullptr) Form2->hide();
+    if (Form3 != nullptr) Form3->hide();
+    event->accept();
+}
+
+}  // namespace hexlife

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPoint>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "view/geometry.h"
+
+class QAction;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollBar;
+
+namespace hexlife {
+
+class FileDialog;
+class PaintBox;
+class RuleSelector;
+class Timer;
+
+// Arms mouse editing of the field; the open command turns it off for a moment.
+extern bool FieldInputEnabled;
+
+// The main window: the field, the rule selectors, the run controls and the menu.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, named as in the window's layout (objectName is the same name).
+    PaintBox* Field;
+    QGroupBox* Rules1;
+    std::array<QLabel*, 7> RuleLabels;  // Label1..Label7
+    RuleSelector* ComboBox1;
+    RuleSelector* ComboBox2;
+    RuleSelector* ComboBox3;
+    RuleSelector* ComboBox4;
+    RuleSelector* ComboBox5;
+    RuleSelector* ComboBox6;
+    RuleSelector* ComboBox7;
+    QPushButton* ButtonStart1;
+    QPushButton* ButtonStep1;
+    QPushButton* ButtonClear1;
+    QPushButton* ButtonRandom1;
+    QLabel* LabelDelay;
+    QLineEdit* EditDelay1;
+    QScrollBar* ScrollBar1;
+    QLabel* Iter1;
+    Timer* Timer1;
+    Timer* Timer2;
+    std::unique_ptr<FileDialog> OpenDialog1;
+    std::unique_ptr<FileDialog> SaveDialog1;
+
+    QMenu* File1;
+    QAction* Save1;
+    QAction* Open1;
+    QAction* N3;
+    QAction* Exit1;
+    QMenu* HelpMain;
+    QAction* Help1;
+    QAction* N5;
+    QAction* About1;
+
+    std::array<RuleSelector*, 7> RuleBoxes() const;
+    // The colour of dead cells and of the window's background.
+    QColor DeadColor() const;
+
+    // Run control.
+    void FormCreate();
+    void ReadRulesFromBoxes();
+    void ShowGeneration();
+    void EnableRuleBoxes(bool enabled);
+    void SetIdleControls();
+    void SetRunningControls();
+    void MakeGeneration();
+    void ButtonStep1Click();
+    void ButtonStart1Click();
+    void Timer1Timer();
+    void ButtonClear1Click();
+    void ButtonRandom1Click();
+    void ScrollBarChange();
+    void ResetLife();
+
+    // Field painting, on the field's canvas.
+    void PaintField();
+    void DrawFieldBorder();
+    void DrawCell(std::int32_t column, std::int32_t row);
+    void DrawAllCells();
+
+    // Mouse editing.
+    void LocateCell(std::int32_t& column, std::int32_t& row, bool& outside);
+    void FieldMouseDown(Qt::MouseButtons buttons);
+    void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton);
+    void FieldMouseMove(Qt::MouseButtons buttons);
+    void Timer2Timer();
+
+    // Menu commands.
+    void Save1Click();
+    void Open1Click();
+    void Exit1Click();
+    void Help1Click();
+    void About1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenu();
+    QPoint PointerFieldPoint() const;
+    void SetCellAt(const LocatedCell& cell, std::uint8_t value);
+    void PaintSegment(QPoint from, QPoint to, std::uint8_t value, bool fromPainted);
+    void SetDragAnchor(Qt::MouseButtons held, QPoint point, bool painted);
+
+    // Where the current one-button drag last was, and whether the cell there was painted.
+    struct DragAnchor {
+        QPoint point;
+        std::uint8_t value;
+        bool painted;
+    };
+    std::optional<DragAnchor> drag_;
+};
+
+extern TForm1* Form1;
+
+}  // namespace hexlife
