@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     hexlife::Application app(argc, argv);
     qInstallMessageHandler(previous);
     app.setApplicationName(QStringLiteral("hexlife"));
+    // Lets a Wayland task bar match the windows to the installed desktop entry.
+    app.setDesktopFileName(QStringLiteral("org.example.hexlife"));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/hexlife.png")));
 
     try {
