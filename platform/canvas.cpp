@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace hexlife {
 
 namespace {
 constexpr QRgb PenColor = 0xff000000;  // the default pen: solid black
+constexpr QRgb StampBrush = 0xffffffff;  // any opaque colour but the pen's
 }
 
 void ImageCanvas::Attach(QImage* image, std::int32_t scale) {
@@ -27,11 +29,114 @@ void ImageCanvas::SetBrushColor(const QColor& color) { brush_ = color.rgb() | 0x
 
 void ImageCanvas::Polygon(std::span<const Point> points) {
     if (points.empty() || image_ == nullptr) return;
+    if (cellStamps_ && IsCellShape(points)) {
+        Stamp(points.front());
+        pen_ = points.front();
+        return;
+    }
     FillPolygon(points, brush_);
     for (std::size_t k = 0; k < points.size(); ++k) {
         PlotLine(points[k], points[(k + 1) % points.size()], PenColor);
     }
     pen_ = points.front();
+}
+
+bool ImageCanvas::IsCellShape(std::span<const Point> points) {
+    static const std::array<Point, 6> cell = CellPolygon(0, 0);
+    if (points.size() != cell.size()) return false;
+    const Point& p0 = points.front();
+    for (std::size_t k = 1; k < cell.size(); ++k) {
+        if (points[k].x - p0.x != cell[k].x - cell[0].x ||
+            points[k].y - p0.y != cell[k].y - cell[0].y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Draws the cell through the general path into a transparent scratch image, with room around
+// it so that nothing is clipped, and keeps the rows of pixels it touched.
+void ImageCanvas::MakeStamp() {
+    const std::array<Point, 6> cell = CellPolygon(0, 0);
+    std::int32_t left = 0, right = 0, top = 0, bottom = 0;
+    for (const Point& p : cell) {
+        left = std::min(left, p.x - cell[0].x);
+        right = std::max(right, p.x - cell[0].x);
+        top = std::min(top, p.y - cell[0].y);
+        bottom = std::max(bottom, p.y - cell[0].y);
+    }
+    const Point origin{1 - left, 1 - top};
+    std::array<Point, 6> placed{};
+    for (std::size_t k = 0; k < cell.size(); ++k) {
+        placed[k] = {cell[k].x - cell[0].x + origin.x, cell[k].y - cell[0].y + origin.y};
+    }
+    QImage scratch((right - left + 3) * scale_, (bottom - top + 3) * scale_,
+                   QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    ImageCanvas general;
+    general.SetCellStamps(false);
+    general.Attach(&scratch, scale_);
+    general.brush_ = StampBrush;
+    general.Polygon(placed);
+
+    stampPieces_.clear();
+    stampOutline_.clear();
+    for (std::int32_t y = 0; y < scratch.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+        std::int32_t x = 0;
+        while (x < scratch.width()) {
+            if (line[x] == 0) {
+                ++x;
+                continue;
+            }
+            const std::int32_t start = x;
+            while (x < scratch.width() && line[x] != 0) {
+                stampOutline_.push_back(line[x] == PenColor);
+                ++x;
+            }
+            stampPieces_.push_back({y - origin.y * scale_, start - origin.x * scale_, x - start,
+                                    static_cast<std::int32_t>(stampOutline_.size()) -
+                                        (x - start)});
+        }
+    }
+    for (StampColors& colors : stampColors_) colors.pixels.clear();
+    stampScale_ = scale_;
+}
+
+const std::vector<QRgb>& ImageCanvas::StampPixels() {
+    for (const StampColors& colors : stampColors_) {
+        if (!colors.pixels.empty() && colors.brush == brush_) return colors.pixels;
+    }
+    StampColors& colors = stampColors_[nextStampColors_];
+    nextStampColors_ = (nextStampColors_ + 1) % stampColors_.size();
+    colors.brush = brush_;
+    colors.pixels.resize(stampOutline_.size());
+    for (std::size_t k = 0; k < stampOutline_.size(); ++k) {
+        colors.pixels[k] = stampOutline_[k] ? PenColor : brush_;
+    }
+    return colors.pixels;
+}
+
+void ImageCanvas::Stamp(Point origin) {
+    if (stampScale_ != scale_) MakeStamp();
+    const std::vector<QRgb>& pixels = StampPixels();
+    const std::int64_t width = image_->width();
+    const std::int64_t height = image_->height();
+    const std::int64_t originX = static_cast<std::int64_t>(origin.x) * scale_;
+    const std::int64_t originY = static_cast<std::int64_t>(origin.y) * scale_;
+    uchar* bits = image_->bits();
+    const qsizetype stride = image_->bytesPerLine();
+    for (const StampPiece& piece : stampPieces_) {
+        const std::int64_t y = originY + piece.y;
+        if (y < 0 || y >= height) continue;
+        const std::int64_t x0 = originX + piece.x;
+        const std::int64_t from = std::max<std::int64_t>(0, x0);
+        const std::int64_t to = std::min(width, x0 + piece.length);
+        if (from >= to) continue;
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::memcpy(line + from, pixels.data() + piece.first + (from - x0),
+                    static_cast<std::size_t>(to - from) * sizeof(QRgb));
+    }
 }
 
 void ImageCanvas::FillBlock(std::int32_t x, std::int32_t y, QRgb color) {

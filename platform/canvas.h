@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "view/geometry.h"
 
@@ -24,6 +26,12 @@ public:
 
 // A canvas that draws straight into an image of scale x the box's size (the device pixel
 // ratio, rounded to a whole number): lines are one box pixel wide, that is scale image pixels.
+//
+// The field redraws its 1034 cells after every generation, so a polygon that has the shape of a
+// cell is not scan-converted each time: the cell is drawn once per scale through the general
+// path into a scratch image, and its rows of pixels are then copied into place. Pixels are the
+// same either way, since the general path gives the same pixels for any whole-pixel shift of a
+// polygon.
 class ImageCanvas final : public Canvas {
 public:
     // The image must be Format_RGB32 or Format_ARGB32_Premultiplied and outlive its use here.
@@ -34,15 +42,44 @@ public:
     void Polygon(std::span<const Point> points) override;
     void SetBrushColor(const QColor& color) override;
 
+    // With false, cells are drawn through the general polygon path too (to compare the two).
+    void SetCellStamps(bool enabled) { cellStamps_ = enabled; }
+
 private:
+    // One row piece of the pre-drawn cell: image pixels [x, x + length) of row y, relative to
+    // the image pixel of the polygon's first corner; pixels[first ...] in the pieces' order.
+    struct StampPiece {
+        std::int32_t y;
+        std::int32_t x;
+        std::int32_t length;
+        std::int32_t first;
+    };
+    // The pre-drawn cell's pixels for one brush colour.
+    struct StampColors {
+        QRgb brush;
+        std::vector<QRgb> pixels;
+    };
+
     void PlotLine(Point from, Point to, QRgb color);
     void FillBlock(std::int32_t x, std::int32_t y, QRgb color);
     void FillPolygon(std::span<const Point> points, QRgb color);
+    static bool IsCellShape(std::span<const Point> points);
+    void MakeStamp();
+    const std::vector<QRgb>& StampPixels();
+    void Stamp(Point origin);
 
     QImage* image_ = nullptr;
     std::int32_t scale_ = 1;
     Point pen_{0, 0};
     QRgb brush_ = qRgb(255, 255, 255);
+
+    bool cellStamps_ = true;
+    std::int32_t stampScale_ = 0;  // the scale the stamp was made for; 0: none yet
+    std::vector<StampPiece> stampPieces_;
+    std::vector<bool> stampOutline_;  // per stamp pixel: pen (true) or brush
+    // The field alternates two brushes; a few colours are kept so that neither is rebuilt.
+    std::array<StampColors, 4> stampColors_;
+    std::size_t nextStampColors_ = 0;
 };
 
 }  // namespace hexlife
