@@ -35,22 +35,22 @@ bool IsVisibleCell(std::int32_t column, std::int32_t row) {
 }
 
 std::array<Point, 6> CellPolygon(std::int32_t column, std::int32_t row) {
-    const std::int32_t x = column * (s + i);
-    const std::int32_t y = 2 * p * row;
+    // Any pair is accepted (DrawCell is handed off-board ones): far-out corners wrap around as
+    // 32-bit values instead of overflowing.
+    const std::int64_t c = column;
+    const std::int64_t x = c * (s + i);
+    const std::int64_t y = 2 * p * static_cast<std::int64_t>(row);
+    const auto corner = [](std::int64_t px, std::int64_t py) {
+        return Point{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
+    };
     if (column % 2 == 0) {
-        return {{{x + m, y + q + m},
-                 {x + i + m, y + m},
-                 {(column + 1) * (s + i) + m, y + m},
-                 {s + 2 * i + x + m, y + q + m},
-                 {(column + 1) * (s + i) + m, 2 * q + y + m},
-                 {x + i + m, 2 * q + y + m}}};
+        return {{corner(x + m, y + q + m), corner(x + i + m, y + m),
+                 corner((c + 1) * (s + i) + m, y + m), corner(s + 2 * i + x + m, y + q + m),
+                 corner((c + 1) * (s + i) + m, 2 * q + y + m), corner(x + i + m, 2 * q + y + m)}};
     }
-    return {{{x + m, y + m},
-             {x + i + m, y + m - q},
-             {(column + 1) * (s + i) + m, y + m - q},
-             {s + 2 * i + x + m, y + m},
-             {(column + 1) * (s + i) + m, q + y + m},
-             {x + i + m, q + y + m}}};
+    return {{corner(x + m, y + m), corner(x + i + m, y + m - q),
+             corner((c + 1) * (s + i) + m, y + m - q), corner(s + 2 * i + x + m, y + m),
+             corner((c + 1) * (s + i) + m, q + y + m), corner(x + i + m, q + y + m)}};
 }
 
 std::array<Point, 6> LatticeOutline(std::int32_t row, std::int32_t k) {
