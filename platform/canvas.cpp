@@ -9,13 +9,39 @@
 namespace hexlife {
 
 namespace {
-constexpr QRgb PenColor = 0xff000000;  // the default pen: solid black
+constexpr QRgb PenColor = 0xff000000;    // the default pen: solid black
 constexpr QRgb StampBrush = 0xffffffff;  // any opaque colour but the pen's
+
+// Copies a short run of pixels in blocks of four, the last block ending at the run's end (it may
+// overlap the one before, with the same values). For the 10 to 90 pixels of a cell's row this is
+// cheaper than a call to memcpy.
+inline void CopyPixels(QRgb* to, const QRgb* from, std::int32_t count) {
+    constexpr std::int32_t Block = 4;
+    if (count < Block) {
+        for (std::int32_t k = 0; k < count; ++k) to[k] = from[k];
+        return;
+    }
+    std::int32_t k = 0;
+    for (; k + Block <= count; k += Block) std::memcpy(to + k, from + k, Block * sizeof(QRgb));
+    if (k < count) {
+        std::memcpy(to + count - Block, from + count - Block, Block * sizeof(QRgb));
+    }
+}
+}  // namespace
+
+ImageCanvas::ImageCanvas() {
+    const std::array<Point, 6> cell = CellPolygon(0, 0);
+    for (std::size_t k = 0; k < cell.size(); ++k) {
+        cellShape_[k] = {cell[k].x - cell[0].x, cell[k].y - cell[0].y};
+    }
 }
 
 void ImageCanvas::Attach(QImage* image, std::int32_t scale) {
     image_ = image;
     scale_ = std::max(1, scale);
+    width_ = image_ != nullptr ? image_->width() : 0;
+    height_ = image_ != nullptr ? image_->height() : 0;
+    stride_ = image_ != nullptr ? image_->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)) : 0;
 }
 
 void ImageCanvas::MoveTo(std::int32_t x, std::int32_t y) { pen_ = {x, y}; }
@@ -25,11 +51,15 @@ void ImageCanvas::LineTo(std::int32_t x, std::int32_t y) {
     pen_ = {x, y};
 }
 
-void ImageCanvas::SetBrushColor(const QColor& color) { brush_ = color.rgb() | 0xff000000; }
+void ImageCanvas::SetBrushColor(const QColor& color) {
+    const QRgb brush = color.rgb() | 0xff000000;
+    if (brush != brush_) brushPixels_ = nullptr;
+    brush_ = brush;
+}
 
 void ImageCanvas::Polygon(std::span<const Point> points) {
     if (points.empty() || image_ == nullptr) return;
-    if (cellStamps_ && IsCellShape(points)) {
+    if (shortcuts_ && IsCellShape(points)) {
         Stamp(points.front());
         pen_ = points.front();
         return;
@@ -41,40 +71,36 @@ void ImageCanvas::Polygon(std::span<const Point> points) {
     pen_ = points.front();
 }
 
-bool ImageCanvas::IsCellShape(std::span<const Point> points) {
-    static const std::array<Point, 6> cell = CellPolygon(0, 0);
-    if (points.size() != cell.size()) return false;
+bool ImageCanvas::IsCellShape(std::span<const Point> points) const {
+    if (points.size() != cellShape_.size()) return false;
     const Point& p0 = points.front();
-    for (std::size_t k = 1; k < cell.size(); ++k) {
-        if (points[k].x - p0.x != cell[k].x - cell[0].x ||
-            points[k].y - p0.y != cell[k].y - cell[0].y) {
-            return false;
-        }
+    bool same = true;
+    for (std::size_t k = 1; k < cellShape_.size(); ++k) {
+        same &= points[k].x - p0.x == cellShape_[k].x && points[k].y - p0.y == cellShape_[k].y;
     }
-    return true;
+    return same;
 }
 
 // Draws the cell through the general path into a transparent scratch image, with room around
 // it so that nothing is clipped, and keeps the rows of pixels it touched.
 void ImageCanvas::MakeStamp() {
-    const std::array<Point, 6> cell = CellPolygon(0, 0);
     std::int32_t left = 0, right = 0, top = 0, bottom = 0;
-    for (const Point& p : cell) {
-        left = std::min(left, p.x - cell[0].x);
-        right = std::max(right, p.x - cell[0].x);
-        top = std::min(top, p.y - cell[0].y);
-        bottom = std::max(bottom, p.y - cell[0].y);
+    for (const Point& p : cellShape_) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
     }
     const Point origin{1 - left, 1 - top};
     std::array<Point, 6> placed{};
-    for (std::size_t k = 0; k < cell.size(); ++k) {
-        placed[k] = {cell[k].x - cell[0].x + origin.x, cell[k].y - cell[0].y + origin.y};
+    for (std::size_t k = 0; k < cellShape_.size(); ++k) {
+        placed[k] = {cellShape_[k].x + origin.x, cellShape_[k].y + origin.y};
     }
     QImage scratch((right - left + 3) * scale_, (bottom - top + 3) * scale_,
                    QImage::Format_ARGB32_Premultiplied);
     scratch.fill(Qt::transparent);
     ImageCanvas general;
-    general.SetCellStamps(false);
+    general.SetShortcuts(false);
     general.Attach(&scratch, scale_);
     general.brush_ = StampBrush;
     general.Polygon(placed);
@@ -95,17 +121,34 @@ void ImageCanvas::MakeStamp() {
                 ++x;
             }
             stampPieces_.push_back({y - origin.y * scale_, start - origin.x * scale_, x - start,
-                                    static_cast<std::int32_t>(stampOutline_.size()) -
-                                        (x - start)});
+                                    static_cast<std::int32_t>(stampOutline_.size()) - (x - start),
+                                    0});
         }
     }
+    stampLeft_ = stampRight_ = stampTop_ = stampBottom_ = 0;
+    for (const StampPiece& piece : stampPieces_) {
+        stampLeft_ = std::min(stampLeft_, piece.x);
+        stampRight_ = std::max(stampRight_, piece.x + piece.length);
+        stampTop_ = std::min(stampTop_, piece.y);
+        stampBottom_ = std::max(stampBottom_, piece.y + 1);
+    }
     for (StampColors& colors : stampColors_) colors.pixels.clear();
+    brushPixels_ = nullptr;
+    stampStride_ = 0;
     stampScale_ = scale_;
 }
 
-const std::vector<QRgb>& ImageCanvas::StampPixels() {
+void ImageCanvas::PlaceStampPieces() {
+    for (StampPiece& piece : stampPieces_) piece.offset = piece.y * stride_ + piece.x;
+    stampStride_ = stride_;
+}
+
+const QRgb* ImageCanvas::StampPixels() {
+    if (brushPixels_ != nullptr) return brushPixels_;
     for (const StampColors& colors : stampColors_) {
-        if (!colors.pixels.empty() && colors.brush == brush_) return colors.pixels;
+        if (!colors.pixels.empty() && colors.brush == brush_) {
+            return brushPixels_ = colors.pixels.data();
+        }
     }
     StampColors& colors = stampColors_[nextStampColors_];
     nextStampColors_ = (nextStampColors_ + 1) % stampColors_.size();
@@ -114,34 +157,42 @@ const std::vector<QRgb>& ImageCanvas::StampPixels() {
     for (std::size_t k = 0; k < stampOutline_.size(); ++k) {
         colors.pixels[k] = stampOutline_[k] ? PenColor : brush_;
     }
-    return colors.pixels;
+    return brushPixels_ = colors.pixels.data();
 }
 
 void ImageCanvas::Stamp(Point origin) {
     if (stampScale_ != scale_) MakeStamp();
-    const std::vector<QRgb>& pixels = StampPixels();
-    const std::int64_t width = image_->width();
-    const std::int64_t height = image_->height();
+    const QRgb* pixels = StampPixels();
     const std::int64_t originX = static_cast<std::int64_t>(origin.x) * scale_;
     const std::int64_t originY = static_cast<std::int64_t>(origin.y) * scale_;
-    uchar* bits = image_->bits();
-    const qsizetype stride = image_->bytesPerLine();
+    // bits() also makes the image's data its own if a copy of the image shares it.
+    auto* bits = reinterpret_cast<QRgb*>(image_->bits());
+
+    if (originX + stampLeft_ >= 0 && originX + stampRight_ <= width_ && originY + stampTop_ >= 0 &&
+        originY + stampBottom_ <= height_) {
+        if (stampStride_ != stride_) PlaceStampPieces();
+        QRgb* at = bits + originY * stride_ + originX;
+        for (const StampPiece& piece : stampPieces_) {
+            CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
+        }
+        return;
+    }
+
     for (const StampPiece& piece : stampPieces_) {
         const std::int64_t y = originY + piece.y;
-        if (y < 0 || y >= height) continue;
+        if (y < 0 || y >= height_) continue;
         const std::int64_t x0 = originX + piece.x;
         const std::int64_t from = std::max<std::int64_t>(0, x0);
-        const std::int64_t to = std::min(width, x0 + piece.length);
+        const std::int64_t to = std::min(width_, x0 + piece.length);
         if (from >= to) continue;
-        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        std::memcpy(line + from, pixels.data() + piece.first + (from - x0),
+        std::memcpy(bits + y * stride_ + from, pixels + piece.first + (from - x0),
                     static_cast<std::size_t>(to - from) * sizeof(QRgb));
     }
 }
 
 void ImageCanvas::FillBlock(std::int32_t x, std::int32_t y, QRgb color) {
-    const std::int32_t width = image_->width();
-    const std::int32_t height = image_->height();
+    const auto width = static_cast<std::int32_t>(width_);
+    const auto height = static_cast<std::int32_t>(height_);
     const std::int32_t x0 = std::max(0, x);
     const std::int32_t x1 = std::min(width, x + scale_);
     if (x0 >= x1) return;
@@ -165,6 +216,15 @@ void ImageCanvas::PlotLine(Point from, Point to, QRgb color) {
     // A line far outside the image still ends; stop once it cannot come back.
     const std::int64_t plotted = steps - scale_ + 1;
     std::int64_t err = (dx > dy ? dx : -dy) / 2;
+    if (plotted <= 0) return;
+    // The blocks lie between the two ends' blocks; with all of them inside, nothing is clipped.
+    if (shortcuts_ && std::min(x, to.x * std::int64_t{scale_}) >= 0 &&
+        std::min(y, to.y * std::int64_t{scale_}) >= 0 &&
+        std::max(x, to.x * std::int64_t{scale_}) + scale_ <= width_ &&
+        std::max(y, to.y * std::int64_t{scale_}) + scale_ <= height_) {
+        PlotInside(x, y, dx, dy, sx, sy, plotted, color);
+        return;
+    }
     for (std::int64_t k = 0; k < plotted; ++k) {
         FillBlock(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), color);
         const std::int64_t e = err;
@@ -175,6 +235,32 @@ void ImageCanvas::PlotLine(Point from, Point to, QRgb color) {
         if (e < dy) {
             err += dx;
             y += sy;
+        }
+    }
+}
+
+void ImageCanvas::PlotInside(std::int64_t x, std::int64_t y, std::int64_t dx, std::int64_t dy,
+                             std::int64_t sx, std::int64_t sy, std::int64_t plotted, QRgb color) {
+    const qsizetype stride = stride_;
+    QRgb* at = reinterpret_cast<QRgb*>(image_->bits()) + y * stride + x;
+    const qsizetype stepY = sy * stride;
+    std::int64_t err = (dx > dy ? dx : -dy) / 2;
+    for (std::int64_t k = 0; k < plotted; ++k) {
+        if (scale_ == 1) {
+            *at = color;
+        } else {
+            for (std::int32_t row = 0; row < scale_; ++row) {
+                std::fill_n(at + row * stride, scale_, color);
+            }
+        }
+        const std::int64_t e = err;
+        if (e > -dx) {
+            err -= dy;
+            at += sx;
+        }
+        if (e < dy) {
+            err += dx;
+            at += stepY;
         }
     }
 }
@@ -195,11 +281,11 @@ void ImageCanvas::FillPolygon(std::span<const Point> points, QRgb color) {
         top = std::min(top, py);
         bottom = std::max(bottom, py);
     }
-    const std::int32_t width = image_->width();
-    const std::int32_t height = image_->height();
+    const auto width = static_cast<std::int32_t>(width_);
+    const auto height = static_cast<std::int32_t>(height_);
     const auto firstRow = static_cast<std::int32_t>(std::max(0.0, std::ceil(top - 0.5)));
-    const auto endRow = static_cast<std::int32_t>(
-        std::min(static_cast<double>(height), std::ceil(bottom - 0.5)));
+    const auto endRow =
+        static_cast<std::int32_t>(std::min(static_cast<double>(height), std::ceil(bottom - 0.5)));
     std::vector<double> crossings;
     for (std::int32_t row = firstRow; row < endRow; ++row) {
         const double cy = row + 0.5;
@@ -214,8 +300,8 @@ void ImageCanvas::FillPolygon(std::span<const Point> points, QRgb color) {
         std::sort(crossings.begin(), crossings.end());
         auto* line = reinterpret_cast<QRgb*>(image_->scanLine(row));
         for (std::size_t k = 0; k + 1 < crossings.size(); k += 2) {
-            const auto from = static_cast<std::int32_t>(
-                std::max(0.0, std::ceil(crossings[k] - 0.5)));
+            const auto from =
+                static_cast<std::int32_t>(std::max(0.0, std::ceil(crossings[k] - 0.5)));
             const auto to = static_cast<std::int32_t>(
                 std::min(static_cast<double>(width), std::ceil(crossings[k + 1] - 0.5)));
             if (from < to) std::fill(line + from, line + to, color);

@@ -14,7 +14,7 @@ namespace hexlife {
 // The drawing surface of a paint box: a pen that moves and draws 1-pixel black lines, and
 // filled, outlined polygons in the brush colour. Coordinates are the box's own pixels.
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;
     // Draws from the pen position to (x, y), leaving out the end pixel, and moves the pen there.
@@ -29,12 +29,15 @@ public:
 //
 // The field redraws its 1034 cells after every generation, so a polygon that has the shape of a
 // cell is not scan-converted each time: the cell is drawn once per scale through the general
-// path into a scratch image, and its rows of pixels are then copied into place. Pixels are the
-// same either way, since the general path gives the same pixels for any whole-pixel shift of a
-// polygon.
+// path into a scratch image, and its rows of pixels are then copied into place. The pixels are
+// the same either way, since the general path gives the same pixels for any whole-pixel shift
+// of a polygon. Lines whose every pixel lies inside the image skip the clipping.
 class ImageCanvas final : public Canvas {
-public:
-    // The image must be Format_RGB32 or Format_ARGB32_Premultiplied and outlive its use here.
+  public:
+    ImageCanvas();
+
+    // The image must be Format_RGB32 or Format_ARGB32_Premultiplied and outlive its use here;
+    // attach it again after giving it a new size.
     void Attach(QImage* image, std::int32_t scale);
 
     void MoveTo(std::int32_t x, std::int32_t y) override;
@@ -42,17 +45,19 @@ public:
     void Polygon(std::span<const Point> points) override;
     void SetBrushColor(const QColor& color) override;
 
-    // With false, cells are drawn through the general polygon path too (to compare the two).
-    void SetCellStamps(bool enabled) { cellStamps_ = enabled; }
+    // With false, cells are scan-converted like any polygon and lines are plotted block by
+    // block with clipping everywhere: the plain path, to compare the shortcuts with.
+    void SetShortcuts(bool enabled) { shortcuts_ = enabled; }
 
-private:
+  private:
     // One row piece of the pre-drawn cell: image pixels [x, x + length) of row y, relative to
-    // the image pixel of the polygon's first corner; pixels[first ...] in the pieces' order.
+    // the image pixel of the polygon's first corner; its colours start at pixels[first].
     struct StampPiece {
         std::int32_t y;
         std::int32_t x;
         std::int32_t length;
         std::int32_t first;
+        qsizetype offset;  // y * the image's line stride + x
     };
     // The pre-drawn cell's pixels for one brush colour.
     struct StampColors {
@@ -61,25 +66,38 @@ private:
     };
 
     void PlotLine(Point from, Point to, QRgb color);
+    // PlotLine for a line whose every block lies inside the image.
+    void PlotInside(std::int64_t x, std::int64_t y, std::int64_t dx, std::int64_t dy,
+                    std::int64_t sx, std::int64_t sy, std::int64_t plotted, QRgb color);
     void FillBlock(std::int32_t x, std::int32_t y, QRgb color);
     void FillPolygon(std::span<const Point> points, QRgb color);
-    static bool IsCellShape(std::span<const Point> points);
+    bool IsCellShape(std::span<const Point> points) const;
     void MakeStamp();
-    const std::vector<QRgb>& StampPixels();
+    void PlaceStampPieces();
+    const QRgb* StampPixels();
     void Stamp(Point origin);
 
     QImage* image_ = nullptr;
     std::int32_t scale_ = 1;
+    // The attached image's size and line stride in pixels.
+    std::int64_t width_ = 0;
+    std::int64_t height_ = 0;
+    qsizetype stride_ = 0;
     Point pen_{0, 0};
     QRgb brush_ = qRgb(255, 255, 255);
+    bool shortcuts_ = true;
 
-    bool cellStamps_ = true;
-    std::int32_t stampScale_ = 0;  // the scale the stamp was made for; 0: none yet
+    std::array<Point, 6> cellShape_;  // the corners of a cell, relative to its first
+    std::int32_t stampScale_ = 0;     // the scale the stamp was made for; 0: none yet
     std::vector<StampPiece> stampPieces_;
     std::vector<bool> stampOutline_;  // per stamp pixel: pen (true) or brush
+    // The stamp's extent in image pixels around its origin: [left, right) x [top, bottom).
+    std::int32_t stampLeft_ = 0, stampRight_ = 0, stampTop_ = 0, stampBottom_ = 0;
+    qsizetype stampStride_ = 0;  // the stride the pieces' offsets were worked out for
     // The field alternates two brushes; a few colours are kept so that neither is rebuilt.
     std::array<StampColors, 4> stampColors_;
     std::size_t nextStampColors_ = 0;
+    const QRgb* brushPixels_ = nullptr;  // the stamp colours of brush_, once looked up
 };
 
 }  // namespace hexlife

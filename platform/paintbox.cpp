@@ -52,18 +52,38 @@ const QImage& PaintBox::Image() {
 void PaintBox::Flush() { MarkDirty(rect()); }
 
 void PaintBox::MarkDirty(const QRect& area) {
-    dirty_ |= area.intersected(rect());
+    if (area.isEmpty()) return;
+    MarkDirty(area.left(), area.top(), area.right(), area.bottom());
+}
+
+void PaintBox::MarkDirty(std::int32_t left, std::int32_t top, std::int32_t right,
+                         std::int32_t bottom) {
+    if (dirtyEmpty_) {
+        dirtyLeft_ = left;
+        dirtyTop_ = top;
+        dirtyRight_ = right;
+        dirtyBottom_ = bottom;
+        dirtyEmpty_ = false;
+    } else {
+        dirtyLeft_ = std::min(dirtyLeft_, left);
+        dirtyTop_ = std::min(dirtyTop_, top);
+        dirtyRight_ = std::max(dirtyRight_, right);
+        dirtyBottom_ = std::max(dirtyBottom_, bottom);
+    }
     if (updatePending_) return;
     updatePending_ = true;
     // One update for everything drawn in the current event, however many cells that was.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            updatePending_ = false;
-            if (!dirty_.isEmpty()) update(dirty_);
-            dirty_ = QRect();
-        },
-        Qt::QueuedConnection);
+        this, [this] { SendUpdate(); }, Qt::QueuedConnection);
+}
+
+void PaintBox::SendUpdate() {
+    updatePending_ = false;
+    if (dirtyEmpty_) return;
+    dirtyEmpty_ = true;
+    const QRect area =
+        QRect(QPoint(dirtyLeft_, dirtyTop_), QPoint(dirtyRight_, dirtyBottom_)).intersected(rect());
+    if (!area.isEmpty()) update(area);
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {
@@ -71,15 +91,16 @@ void PaintBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect area = event->rect();
     const std::int32_t scale = Scale();
-    painter.drawImage(area, image_,
-                      QRect(area.x() * scale, area.y() * scale, area.width() * scale,
-                            area.height() * scale));
+    painter.drawImage(
+        area, image_,
+        QRect(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale));
 }
 
 void PaintBox::changeEvent(QEvent* event) {
     // A new palette changes the dead-cell colour: draw the picture anew.
     if (event->type() == QEvent::PaletteChange) {
         image_ = QImage();
+        imageCanvas_.Attach(&image_, Scale());
         update();
     }
     QWidget::changeEvent(event);
@@ -103,8 +124,8 @@ void PaintBox::FlushingCanvas::MoveTo(std::int32_t x, std::int32_t y) {
 }
 
 void PaintBox::FlushingCanvas::LineTo(std::int32_t x, std::int32_t y) {
-    box_.MarkDirty(QRect(QPoint(std::min(pen_.x, x), std::min(pen_.y, y)),
-                         QPoint(std::max(pen_.x, x), std::max(pen_.y, y))));
+    box_.MarkDirty(std::min(pen_.x, x), std::min(pen_.y, y), std::max(pen_.x, x),
+                   std::max(pen_.y, y));
     pen_ = {x, y};
     box_.imageCanvas_.LineTo(x, y);
 }
@@ -118,7 +139,7 @@ void PaintBox::FlushingCanvas::Polygon(std::span<const Point> points) {
         top = std::min(top, p.y);
         bottom = std::max(bottom, p.y);
     }
-    box_.MarkDirty(QRect(QPoint(left, top), QPoint(right, bottom)));
+    box_.MarkDirty(left, top, right, bottom);
     pen_ = points.front();
     box_.imageCanvas_.Polygon(points);
 }

@@ -16,7 +16,7 @@ namespace hexlife {
 class PaintBox : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit PaintBox(QWidget* parent = nullptr);
 
     Canvas& GetCanvas();
@@ -34,35 +34,41 @@ public:
     // The released button, and the buttons still held after the release.
     std::function<void(Qt::MouseButton button, Qt::MouseButtons held)> OnMouseUp;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     // Forwards to the image canvas and collects the touched area for one deferred update.
     class FlushingCanvas final : public Canvas {
-    public:
+      public:
         explicit FlushingCanvas(PaintBox& box) : box_(box) {}
         void MoveTo(std::int32_t x, std::int32_t y) override;
         void LineTo(std::int32_t x, std::int32_t y) override;
         void Polygon(std::span<const Point> points) override;
         void SetBrushColor(const QColor& color) override;
 
-    private:
+      private:
         PaintBox& box_;
         Point pen_{0, 0};
     };
 
     void EnsureImage();
     void MarkDirty(const QRect& rect);
+    // The box pixels left..right x top..bottom, ends included; the area is clipped to the box
+    // when the update is sent.
+    void MarkDirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    void SendUpdate();
 
     QImage image_;
     ImageCanvas imageCanvas_;
     FlushingCanvas canvas_{*this};
-    QRect dirty_;
+    // Kept as plain bounds: every cell of a step adds to it.
+    bool dirtyEmpty_ = true;
+    std::int32_t dirtyLeft_ = 0, dirtyTop_ = 0, dirtyRight_ = 0, dirtyBottom_ = 0;
     bool updatePending_ = false;
     bool painting_ = false;
 };

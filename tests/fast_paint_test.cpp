@@ -42,7 +42,7 @@ void MakeVariedBoard() {
 void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
     PaintField(canvas, width, height, DeadColor);
 
-    const std::array<QColor, 6> colors = {clGreen,          DeadColor,       QColor(255, 0, 0),
+    const std::array<QColor, 6> colors = {clGreen,           DeadColor,       QColor(255, 0, 0),
                                           QColor(0, 0, 255), QColor(1, 2, 3), QColor(250, 200, 0)};
     const std::array<Point, 4> shifts = {{{-9, -13}, {width - 12, 3}, {5, height - 7}, {-3, 60}}};
     std::size_t n = 0;
@@ -64,7 +64,8 @@ void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
         canvas.LineTo(shift.x + 40, shift.y + 17);
     }
     // A cell far outside the image, on every side.
-    for (const Point& far : std::array<Point, 4>{{{-5000, 10}, {10, -5000}, {9000, 10}, {10, 9000}}}) {
+    for (const Point& far :
+         std::array<Point, 4>{{{-5000, 10}, {10, -5000}, {9000, 10}, {10, 9000}}}) {
         auto corners = CellPolygon(0, 0);
         for (Point& p : corners) p = {p.x + far.x, p.y + far.y};
         canvas.Polygon(corners);
@@ -76,7 +77,7 @@ void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
 QImage Render(ImageCanvas& canvas, bool stamps, std::int32_t scale, QSize size) {
     QImage image(size * scale, QImage::Format_RGB32);
     image.fill(DeadColor);
-    canvas.SetCellStamps(stamps);
+    canvas.SetShortcuts(stamps);
     canvas.Attach(&image, scale);
     DrawScene(canvas, size.width(), size.height());
     return image;
@@ -103,7 +104,7 @@ struct SceneCase {
 };
 
 class FastPaintTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { MakeVariedBoard(); }
     void TearDown() override { ClearField(); }
 };
