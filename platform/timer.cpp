@@ -1,6 +1,13 @@
 #include "platform/timer.h"
 
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 namespace hexlife {
 
@@ -8,12 +15,30 @@ namespace {
 // Ticks that are this far behind their grid are given up rather than delivered in a burst
 // (after the machine stalled, for instance).
 constexpr std::chrono::milliseconds MaxLag{100};
+
+// steady_clock is CLOCK_MONOTONIC on Linux, the clock the descriptor is made on.
+timespec ToTimespec(std::chrono::steady_clock::time_point time) {
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
 }  // namespace
 
 Timer::Timer(QObject* parent) : QObject(parent) {
-    timer_.setSingleShot(true);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, &Timer::Fire);
+    descriptor_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (descriptor_ >= 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, &Timer::DescriptorReady);
+    } else {
+        timer_.setSingleShot(true);
+        timer_.setTimerType(Qt::PreciseTimer);
+        connect(&timer_, &QTimer::timeout, this, &Timer::Fire);
+    }
+}
+
+Timer::~Timer() {
+    notifier_.reset();
+    if (descriptor_ >= 0) close(descriptor_);
 }
 
 void Timer::SetEnabled(bool enabled) {
@@ -23,7 +48,7 @@ void Timer::SetEnabled(bool enabled) {
         due_ = Clock::now() + std::chrono::milliseconds(interval_);
         Arm();
     } else {
-        timer_.stop();
+        Disarm();
     }
 }
 
@@ -36,9 +61,31 @@ void Timer::SetInterval(int milliseconds) {
 }
 
 void Timer::Arm() {
+    if (descriptor_ >= 0) {
+        // Setting the descriptor also clears an expiry not yet read.
+        const itimerspec spec{{0, 0}, ToTimespec(due_)};
+        timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        return;
+    }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
     // Whole milliseconds, rounded down: the rest of the wait is made up in Fire.
     timer_.start(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+}
+
+void Timer::Disarm() {
+    if (descriptor_ >= 0) {
+        const itimerspec spec{{0, 0}, {0, 0}};
+        timerfd_settime(descriptor_, 0, &spec, nullptr);
+    } else {
+        timer_.stop();
+    }
+}
+
+void Timer::DescriptorReady() {
+    std::uint64_t expiries = 0;
+    // Nothing to read: the expiry was cleared by a new setting after the loop saw it.
+    if (read(descriptor_, &expiries, sizeof expiries) != sizeof expiries) return;
+    Fire();
 }
 
 void Timer::Fire() {

@@ -4,19 +4,25 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
+
+class QSocketNotifier;
 
 namespace hexlife {
 
 // A repeating timer with the behaviour the run control relies on: the first tick comes one
 // interval after it is enabled, a new interval restarts the wait, and the ticks keep the
 // interval's cadence on average even at 1 ms. QTimer alone drifts (a tick that comes late
-// pushes all later ones back), so the due times here are kept on a fixed grid and each tick is
-// scheduled for what is left to its due time.
+// pushes all later ones back) and the event loop waits in whole milliseconds, so the due times
+// here are kept on a fixed grid and each one is set on a Linux timer descriptor with nanosecond
+// precision, which wakes the event loop like any other input. Where no such descriptor can be
+// made, a QTimer is armed for the whole milliseconds left and re-armed for the rest.
 class Timer : public QObject {
     Q_OBJECT
 
-public:
+  public:
     explicit Timer(QObject* parent = nullptr);
+    ~Timer() override;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -25,13 +31,17 @@ public:
 
     std::function<void()> OnTimer;
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     void Arm();
+    void Disarm();
     void Fire();
+    void DescriptorReady();
 
     QTimer timer_;
+    int descriptor_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
     bool enabled_ = false;
     int interval_ = 1000;
     Clock::time_point due_;

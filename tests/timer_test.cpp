@@ -1,0 +1,108 @@
+// The run timer's promises: the first tick one interval after enabling, a new interval restarts
+// the wait, and no tick while disabled, also when an expiry is already due. Its cadence is
+// measured by bench/run_rate, not here.
+#include "platform/timer.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace hexlife {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+class TimerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        timer.OnTimer = [this] {
+            ticks.push_back(Clock::now());
+            if (onTick) onTick();
+        };
+    }
+
+    void Spin(std::chrono::milliseconds time) { QTest::qWait(static_cast<int>(time.count())); }
+
+    Timer timer;
+    std::vector<Clock::time_point> ticks;
+    std::function<void()> onTick;
+};
+
+TEST_F(TimerTest, FirstTickComesOneIntervalAfterEnablingAndNewIntervalsRestartTheWait) {
+    struct Case {
+        const char* name;
+        int interval;
+        std::chrono::milliseconds restartAfter;  // 0: no new interval
+    };
+    const Case cases[] = {
+        {"1 ms", 1, 0ms},
+        {"30 ms", 30, 0ms},
+        {"new 40 ms interval 25 ms into a 40 ms wait", 40, 25ms},
+        {"new 5 ms interval 3 ms into the wait", 5, 3ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ticks.clear();
+        timer.SetInterval(c.interval);
+        Clock::time_point from = Clock::now();
+        timer.SetEnabled(true);
+        if (c.restartAfter > 0ms) {
+            Spin(c.restartAfter);
+            ASSERT_TRUE(ticks.empty());
+            from = Clock::now();
+            timer.SetInterval(c.interval);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.empty(); }, 2000));
+        timer.SetEnabled(false);
+        EXPECT_GE(ticks.front() - from, std::chrono::milliseconds(c.interval));
+    }
+}
+
+TEST_F(TimerTest, NoTickWhileDisabledEvenWithAnExpiryAlreadyDue) {
+    timer.SetInterval(1);
+    timer.SetEnabled(true);
+    // The wait runs out while the thread is busy; the timer is switched off before the event
+    // loop sees the expiry.
+    std::this_thread::sleep_for(10ms);
+    timer.SetEnabled(false);
+    Spin(30ms);
+    EXPECT_TRUE(ticks.empty());
+
+    // Enabled again after a due expiry: the wait starts anew, there is no early tick.
+    timer.SetInterval(20);
+    timer.SetEnabled(true);
+    std::this_thread::sleep_for(25ms);
+    timer.SetEnabled(false);
+    const Clock::time_point reenabled = Clock::now();
+    timer.SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.empty(); }, 2000));
+    timer.SetEnabled(false);
+    EXPECT_EQ(ticks.size(), 1u);
+    EXPECT_GE(ticks.front() - reenabled, 20ms);
+}
+
+TEST_F(TimerTest, ATickThatDisablesTheTimerAndWaitsInANestedLoopGetsNoFurtherTick) {
+    // As the run control does before its modal warning box.
+    onTick = [this] {
+        timer.SetEnabled(false);
+        QEventLoop nested;
+        QTimer::singleShot(50, &nested, &QEventLoop::quit);
+        nested.exec();
+    };
+    timer.SetInterval(1);
+    timer.SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.empty(); }, 2000));
+    Spin(20ms);
+    EXPECT_EQ(ticks.size(), 1u);
+}
+
+}  // namespace
+}  // namespace hexlife
