@@ -2,10 +2,26 @@
 // board in its start state.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/board.h"
+#include "platform/timer.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 #include "ui/tform3.h"
@@ -47,5 +63,166 @@ struct ProgramWindows {
     std::unique_ptr<TForm2> form2;
     std::unique_ptr<TForm3> form3;
 };
+
+// ---- Answering modal windows ----
+
+inline std::string DescribeModal(QWidget* modal) {
+    std::string text = modal->metaObject()->className();
+    text += " \"" + modal->objectName().toStdString() + "\" (" +
+            modal->windowTitle().toStdString() + ")";
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) text += ": " + box->text().toStdString();
+    return text;
+}
+
+// Closes a modal window the way its user would give up on it.
+inline void CloseModal(QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal);
+        box != nullptr && !box->buttons().isEmpty()) {
+        box->buttons().front()->click();
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        dialog->reject();
+    } else {
+        modal->close();
+    }
+}
+
+// Answers the modal windows that the code under test opens, one step per window and in order,
+// from a polling timer that also runs inside the windows' own event loops. A window that no step
+// expects, or one that its step left open, fails the test and is closed, so the test goes on.
+class ModalScript {
+  public:
+    using Step = std::function<void(QWidget* modal)>;
+
+    explicit ModalScript(std::vector<Step> steps) : steps_(std::move(steps)) {
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
+        poll_.start(5);
+    }
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+    std::size_t Answered() const { return next_; }
+    void ExpectAllAnswered() const {
+        EXPECT_EQ(next_, steps_.size()) << "modal windows that never came";
+    }
+
+  private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) return;
+        if (modal == current_) {
+            if (since_.elapsed() > 5000) {
+                ADD_FAILURE() << "a modal window stayed open: " << DescribeModal(modal);
+                CloseModal(modal);
+            }
+            return;
+        }
+        current_ = modal;
+        since_.start();
+        if (next_ >= steps_.size()) {
+            ADD_FAILURE() << "unexpected modal window: " << DescribeModal(modal);
+            CloseModal(modal);
+            return;
+        }
+        steps_[next_++](modal);
+    }
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    QPointer<QWidget> current_;
+    QElapsedTimer since_;
+    QTimer poll_;
+};
+
+// The modal window as the kind (and, if given, the object name) that a step expects; anything
+// else fails the test and is closed.
+template <typename Window>
+Window* ExpectModal(QWidget* modal, const QString& name) {
+    auto* window = qobject_cast<Window*>(modal);
+    if (window != nullptr && (name.isEmpty() || window->objectName() == name)) return window;
+    ADD_FAILURE() << "expected " << Window::staticMetaObject.className() << " "
+                  << name.toStdString() << ", got " << DescribeModal(modal);
+    CloseModal(modal);
+    return nullptr;
+}
+
+// What a file dialog was like when it came, and the state of mouse input then.
+struct DialogSeen {
+    bool shown = false;
+    QStringList nameFilters;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    bool replacesWithoutAsking = false;
+    bool ownDialog = false;
+    bool fieldInputEnabled = false;
+};
+
+// Answers the file dialog of that object name: types the path into its file name box and
+// presses Enter, or cancels it when the path is empty.
+inline ModalScript::Step AnswerFileDialog(QString name, QString typed, DialogSeen* seen) {
+    return [name, typed, seen](QWidget* modal) {
+        auto* dialog = ExpectModal<QFileDialog>(modal, name);
+        if (dialog == nullptr) return;
+        seen->shown = true;
+        seen->nameFilters = dialog->nameFilters();
+        seen->fileMode = dialog->fileMode();
+        seen->acceptMode = dialog->acceptMode();
+        seen->replacesWithoutAsking = dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        seen->ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+        seen->fieldInputEnabled = FieldInputEnabled;
+        if (typed.isEmpty()) {
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (buttons != nullptr && buttons->button(QDialogButtonBox::Cancel) != nullptr) {
+                buttons->button(QDialogButtonBox::Cancel)->click();
+            } else {
+                ADD_FAILURE() << "the file dialog has no Cancel button";
+                dialog->reject();
+            }
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr) {
+            ADD_FAILURE() << "the file dialog has no file name box";
+            dialog->reject();
+            return;
+        }
+        edit->setText(typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+// What a message box showed, and the state of mouse input while it was open.
+struct BoxSeen {
+    bool shown = false;
+    QString caption;
+    QString text;
+    QString objectName;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons standardButtons;
+    qsizetype buttonCount = 0;
+    bool fieldInputEnabled = false;
+    bool timer2Enabled = false;
+};
+
+// Records a message box and closes it with its OK button.
+inline ModalScript::Step AnswerMessageBox(BoxSeen* seen) {
+    return [seen](QWidget* modal) {
+        auto* box = ExpectModal<QMessageBox>(modal, {});
+        if (box == nullptr) return;
+        seen->shown = true;
+        seen->caption = box->windowTitle();
+        seen->text = box->text();
+        seen->objectName = box->objectName();
+        seen->icon = box->icon();
+        seen->standardButtons = box->standardButtons();
+        seen->buttonCount = box->buttons().size();
+        seen->fieldInputEnabled = FieldInputEnabled;
+        seen->timer2Enabled = Form1 != nullptr && Form1->Timer2->Enabled();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            ok->click();
+        } else {
+            CloseModal(box);
+        }
+    };
+}
 
 }  // namespace hexlife::test

@@ -434,12 +434,14 @@ void TForm1::Save1Click() {
     const std::string data = text.str();
 
     // The position goes to a new file beside the target, which replaces the target only once
-    // every byte is written: a failed save leaves an existing file as it was.
+    // every byte is written: a failed save leaves an existing file as it was. The buffer is
+    // flushed and checked before commit(), which (Qt 6.4) renames the file over the target even
+    // when its own final flush fails, as it does on a full disk.
     QSaveFile file(name);
     const bool saved = file.open(QIODevice::WriteOnly) &&
                        file.write(data.data(), static_cast<qint64>(data.size())) ==
                            static_cast<qint64>(data.size()) &&
-                       file.commit();
+                       file.flush() && file.commit();
     if (!saved) {
         file.cancelWriting();
         ShowError(this, QStringLiteral("Error! Can't write file ") + name + QStringLiteral("!"));
