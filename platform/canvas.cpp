@@ -12,19 +12,58 @@ namespace {
 constexpr QRgb PenColor = 0xff000000;    // the default pen: solid black
 constexpr QRgb StampBrush = 0xffffffff;  // any opaque colour but the pen's
 
-// Copies a short run of pixels in blocks of four, the last block ending at the run's end (it may
-// overlap the one before, with the same values). For the 10 to 90 pixels of a cell's row this is
-// cheaper than a call to memcpy.
-inline void CopyPixels(QRgb* to, const QRgb* from, std::int32_t count) {
-    constexpr std::int32_t Block = 4;
-    if (count < Block) {
-        for (std::int32_t k = 0; k < count; ++k) to[k] = from[k];
+// Copies a run of pixels. The runs of a cell are short and come in a few lengths over and
+// over; a copy of fixed size per length is straight-line code, where a call to memcpy would
+// spend more on choosing its way than on the copy.
+#define HEXLIFE_COPY(n)                            \
+    case n:                                        \
+        std::memcpy(to, from, (n) * sizeof(QRgb)); \
         return;
+#define HEXLIFE_COPY8(n)                                                            \
+    HEXLIFE_COPY(n)                                                                 \
+    HEXLIFE_COPY(n + 1)                                                             \
+    HEXLIFE_COPY(n + 2)                                                             \
+    HEXLIFE_COPY(n + 3) HEXLIFE_COPY(n + 4) HEXLIFE_COPY(n + 5) HEXLIFE_COPY(n + 6) \
+        HEXLIFE_COPY(n + 7)
+
+inline void CopyPixels(QRgb* to, const QRgb* from, std::int32_t count) {
+    switch (count) {
+        HEXLIFE_COPY8(0)
+        HEXLIFE_COPY8(8)
+        HEXLIFE_COPY8(16)
+        HEXLIFE_COPY8(24)
+        HEXLIFE_COPY8(32)
+        HEXLIFE_COPY8(40)
+        default:
+            std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(QRgb));
     }
-    std::int32_t k = 0;
-    for (; k + Block <= count; k += Block) std::memcpy(to + k, from + k, Block * sizeof(QRgb));
-    if (k < count) {
-        std::memcpy(to + count - Block, from + count - Block, Block * sizeof(QRgb));
+}
+#undef HEXLIFE_COPY8
+#undef HEXLIFE_COPY
+
+// Bresenham in image pixels from (x, y) to (endX, endY), both multiples of the scale: calls
+// block(x, y) for the top left corner of each scale x scale block. The last box pixel is left
+// out, as the next segment of an outline starts there; a line far outside the image still ends.
+template <typename Block>
+void WalkLine(std::int64_t x, std::int64_t y, std::int64_t endX, std::int64_t endY,
+              std::int32_t scale, Block block) {
+    const std::int64_t dx = std::llabs(endX - x);
+    const std::int64_t dy = std::llabs(endY - y);
+    const std::int64_t sx = endX >= x ? 1 : -1;
+    const std::int64_t sy = endY >= y ? 1 : -1;
+    const std::int64_t plotted = std::max(dx, dy) - scale + 1;
+    std::int64_t err = (dx > dy ? dx : -dy) / 2;
+    for (std::int64_t k = 0; k < plotted; ++k) {
+        block(x, y);
+        const std::int64_t e = err;
+        if (e > -dx) {
+            err -= dy;
+            x += sx;
+        }
+        if (e < dy) {
+            err += dx;
+            y += sy;
+        }
     }
 }
 }  // namespace
@@ -33,7 +72,32 @@ ImageCanvas::ImageCanvas() {
     const std::array<Point, 6> cell = CellPolygon(0, 0);
     for (std::size_t k = 0; k < cell.size(); ++k) {
         cellShape_[k] = {cell[k].x - cell[0].x, cell[k].y - cell[0].y};
+        cellMin_ = {std::min(cellMin_.x, cellShape_[k].x), std::min(cellMin_.y, cellShape_[k].y)};
+        cellMax_ = {std::max(cellMax_.x, cellShape_[k].x), std::max(cellMax_.y, cellShape_[k].y)};
     }
+}
+
+QRect ImageCanvas::TakeTouched() {
+    if (!touched_) return {};
+    touched_ = false;
+    return QRect(QPoint(touchedLeft_, touchedTop_), QPoint(touchedRight_, touchedBottom_));
+}
+
+void ImageCanvas::Touch(std::int32_t left, std::int32_t top, std::int32_t right,
+                        std::int32_t bottom) {
+    if (touched_) {
+        touchedLeft_ = std::min(touchedLeft_, left);
+        touchedTop_ = std::min(touchedTop_, top);
+        touchedRight_ = std::max(touchedRight_, right);
+        touchedBottom_ = std::max(touchedBottom_, bottom);
+        return;
+    }
+    touched_ = true;
+    touchedLeft_ = left;
+    touchedTop_ = top;
+    touchedRight_ = right;
+    touchedBottom_ = bottom;
+    if (OnTouched) OnTouched();
 }
 
 void ImageCanvas::Attach(QImage* image, std::int32_t scale) {
@@ -47,6 +111,7 @@ void ImageCanvas::Attach(QImage* image, std::int32_t scale) {
 void ImageCanvas::MoveTo(std::int32_t x, std::int32_t y) { pen_ = {x, y}; }
 
 void ImageCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    Touch(std::min(pen_.x, x), std::min(pen_.y, y), std::max(pen_.x, x), std::max(pen_.y, y));
     PlotLine(pen_, {x, y}, PenColor);
     pen_ = {x, y};
 }
@@ -59,11 +124,21 @@ void ImageCanvas::SetBrushColor(const QColor& color) {
 
 void ImageCanvas::Polygon(std::span<const Point> points) {
     if (points.empty() || image_ == nullptr) return;
+    const Point& first = points.front();
     if (shortcuts_ && IsCellShape(points)) {
-        Stamp(points.front());
-        pen_ = points.front();
+        Touch(first.x + cellMin_.x, first.y + cellMin_.y, first.x + cellMax_.x,
+              first.y + cellMax_.y);
+        Stamp(first);
+        pen_ = first;
         return;
     }
+    Point low = first;
+    Point high = first;
+    for (const Point& p : points) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    Touch(low.x, low.y, high.x, high.y);
     FillPolygon(points, brush_);
     for (std::size_t k = 0; k < points.size(); ++k) {
         PlotLine(points[k], points[(k + 1) % points.size()], PenColor);
@@ -202,67 +277,36 @@ void ImageCanvas::FillBlock(std::int32_t x, std::int32_t y, QRgb color) {
     }
 }
 
-// Bresenham in image pixels from scale * from to scale * to with a scale x scale brush; the
-// last box pixel is left out, as the next segment of an outline starts there.
 void ImageCanvas::PlotLine(Point from, Point to, QRgb color) {
     if (image_ == nullptr) return;
-    std::int64_t x = static_cast<std::int64_t>(from.x) * scale_;
-    std::int64_t y = static_cast<std::int64_t>(from.y) * scale_;
-    const std::int64_t dx = std::llabs(static_cast<std::int64_t>(to.x - from.x) * scale_);
-    const std::int64_t dy = std::llabs(static_cast<std::int64_t>(to.y - from.y) * scale_);
-    const std::int64_t sx = to.x >= from.x ? 1 : -1;
-    const std::int64_t sy = to.y >= from.y ? 1 : -1;
-    const std::int64_t steps = std::max(dx, dy);
-    // A line far outside the image still ends; stop once it cannot come back.
-    const std::int64_t plotted = steps - scale_ + 1;
-    std::int64_t err = (dx > dy ? dx : -dy) / 2;
-    if (plotted <= 0) return;
+    const std::int64_t x = static_cast<std::int64_t>(from.x) * scale_;
+    const std::int64_t y = static_cast<std::int64_t>(from.y) * scale_;
+    const std::int64_t endX = static_cast<std::int64_t>(to.x) * scale_;
+    const std::int64_t endY = static_cast<std::int64_t>(to.y) * scale_;
     // The blocks lie between the two ends' blocks; with all of them inside, nothing is clipped.
-    if (shortcuts_ && std::min(x, to.x * std::int64_t{scale_}) >= 0 &&
-        std::min(y, to.y * std::int64_t{scale_}) >= 0 &&
-        std::max(x, to.x * std::int64_t{scale_}) + scale_ <= width_ &&
-        std::max(y, to.y * std::int64_t{scale_}) + scale_ <= height_) {
-        PlotInside(x, y, dx, dy, sx, sy, plotted, color);
+    if (shortcuts_ && std::min(x, endX) >= 0 && std::min(y, endY) >= 0 &&
+        std::max(x, endX) + scale_ <= width_ && std::max(y, endY) + scale_ <= height_) {
+        QRgb* bits = reinterpret_cast<QRgb*>(image_->bits());
+        const std::int32_t scale = scale_;
+        const qsizetype stride = stride_;
+        if (scale == 1) {
+            WalkLine(x, y, endX, endY, 1, [bits, stride, color](std::int64_t px, std::int64_t py) {
+                bits[py * stride + px] = color;
+            });
+            return;
+        }
+        WalkLine(x, y, endX, endY, scale,
+                 [bits, scale, stride, color](std::int64_t px, std::int64_t py) {
+                     QRgb* at = bits + py * stride + px;
+                     for (std::int32_t row = 0; row < scale; ++row) {
+                         std::fill_n(at + row * stride, scale, color);
+                     }
+                 });
         return;
     }
-    for (std::int64_t k = 0; k < plotted; ++k) {
-        FillBlock(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), color);
-        const std::int64_t e = err;
-        if (e > -dx) {
-            err -= dy;
-            x += sx;
-        }
-        if (e < dy) {
-            err += dx;
-            y += sy;
-        }
-    }
-}
-
-void ImageCanvas::PlotInside(std::int64_t x, std::int64_t y, std::int64_t dx, std::int64_t dy,
-                             std::int64_t sx, std::int64_t sy, std::int64_t plotted, QRgb color) {
-    const qsizetype stride = stride_;
-    QRgb* at = reinterpret_cast<QRgb*>(image_->bits()) + y * stride + x;
-    const qsizetype stepY = sy * stride;
-    std::int64_t err = (dx > dy ? dx : -dy) / 2;
-    for (std::int64_t k = 0; k < plotted; ++k) {
-        if (scale_ == 1) {
-            *at = color;
-        } else {
-            for (std::int32_t row = 0; row < scale_; ++row) {
-                std::fill_n(at + row * stride, scale_, color);
-            }
-        }
-        const std::int64_t e = err;
-        if (e > -dx) {
-            err -= dy;
-            at += sx;
-        }
-        if (e < dy) {
-            err += dx;
-            at += stepY;
-        }
-    }
+    WalkLine(x, y, endX, endY, scale_, [this, color](std::int64_t px, std::int64_t py) {
+        FillBlock(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py), color);
+    });
 }
 
 // Scan-line fill of image pixels whose centres lie inside the polygon (left and top edges

@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -49,6 +51,12 @@ class ImageCanvas final : public Canvas {
     // block with clipping everywhere: the plain path, to compare the shortcuts with.
     void SetShortcuts(bool enabled) { shortcuts_ = enabled; }
 
+    // Called by the first drawing operation after TakeTouched (or ever), so that the owner can
+    // schedule one screen update for all that is drawn until then.
+    std::function<void()> OnTouched;
+    // The box pixels that lines and polygons went over since the last call; empty if none.
+    QRect TakeTouched();
+
   private:
     // One row piece of the pre-drawn cell: image pixels [x, x + length) of row y, relative to
     // the image pixel of the polygon's first corner; its colours start at pixels[first].
@@ -65,10 +73,8 @@ class ImageCanvas final : public Canvas {
         std::vector<QRgb> pixels;
     };
 
+    void Touch(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
     void PlotLine(Point from, Point to, QRgb color);
-    // PlotLine for a line whose every block lies inside the image.
-    void PlotInside(std::int64_t x, std::int64_t y, std::int64_t dx, std::int64_t dy,
-                    std::int64_t sx, std::int64_t sy, std::int64_t plotted, QRgb color);
     void FillBlock(std::int32_t x, std::int32_t y, QRgb color);
     void FillPolygon(std::span<const Point> points, QRgb color);
     bool IsCellShape(std::span<const Point> points) const;
@@ -87,8 +93,14 @@ class ImageCanvas final : public Canvas {
     QRgb brush_ = qRgb(255, 255, 255);
     bool shortcuts_ = true;
 
+    // Bounds of what was drawn since TakeTouched, in box pixels, ends included.
+    bool touched_ = false;
+    std::int32_t touchedLeft_ = 0, touchedTop_ = 0, touchedRight_ = 0, touchedBottom_ = 0;
+
     std::array<Point, 6> cellShape_;  // the corners of a cell, relative to its first
-    std::int32_t stampScale_ = 0;     // the scale the stamp was made for; 0: none yet
+    Point cellMin_{0, 0};             // the cell's bounds, relative to its first corner
+    Point cellMax_{0, 0};
+    std::int32_t stampScale_ = 0;  // the scale the stamp was made for; 0: none yet
     std::vector<StampPiece> stampPieces_;
     std::vector<bool> stampOutline_;  // per stamp pixel: pen (true) or brush
     // The stamp's extent in image pixels around its origin: [left, right) x [top, bottom).

@@ -42,33 +42,16 @@ class PaintBox : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    // Forwards to the image canvas and collects the touched area for one deferred update.
-    class FlushingCanvas final : public Canvas {
-      public:
-        explicit FlushingCanvas(PaintBox& box) : box_(box) {}
-        void MoveTo(std::int32_t x, std::int32_t y) override;
-        void LineTo(std::int32_t x, std::int32_t y) override;
-        void Polygon(std::span<const Point> points) override;
-        void SetBrushColor(const QColor& color) override;
-
-      private:
-        PaintBox& box_;
-        Point pen_{0, 0};
-    };
-
     void EnsureImage();
     void MarkDirty(const QRect& rect);
-    // The box pixels left..right x top..bottom, ends included; the area is clipped to the box
-    // when the update is sent.
-    void MarkDirty(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
+    // One deferred screen update for all that is drawn in the current event.
+    void ScheduleUpdate();
     void SendUpdate();
 
     QImage image_;
-    ImageCanvas imageCanvas_;
-    FlushingCanvas canvas_{*this};
-    // Kept as plain bounds: every cell of a step adds to it.
-    bool dirtyEmpty_ = true;
-    std::int32_t dirtyLeft_ = 0, dirtyTop_ = 0, dirtyRight_ = 0, dirtyBottom_ = 0;
+    // Collects what it draws on; every cell of a step adds to that.
+    ImageCanvas canvas_;
+    QRect dirty_;  // marked by the box itself
     bool updatePending_ = false;
     bool painting_ = false;
 };
