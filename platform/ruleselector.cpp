@@ -10,6 +10,9 @@ RuleSelector::RuleSelector(QWidget* parent) : QComboBox(parent) {
     // Typed text stays text: no new items, no completion into an item.
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // The own value follows the shown item also when code selects one without SetItemIndex;
+    // that reports no change, as any selection from code.
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { itemIndex_ = index; });
     connect(this, &QComboBox::activated, this, &RuleSelector::UserChose);
     connect(lineEdit(), &QLineEdit::textEdited, this, &RuleSelector::UserTyped);
 }

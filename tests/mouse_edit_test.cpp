@@ -1,0 +1,638 @@
+// Editing the board with the mouse on the real main window, through the window system's own
+// mouse events with the pointer really placed (picking reads the pointer, not the event): the
+// cell picked at the edge cases of the picking areas, release and drag with each button and
+// with several held, the pause of mouse input, the field during a run, and fast drags whose
+// far-apart positions must still paint the whole line.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/board.h"
+#include "platform/paintbox.h"
+#include "platform/timer.h"
+#include "tests/widget_helpers.h"
+#include "view/fieldpaint.h"
+#include "view/geometry.h"
+
+namespace hexlife {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::AnswerFileDialog;
+using test::DialogSeen;
+using test::ModalScript;
+using test::ProgramWindows;
+
+constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
+
+using Cell = std::pair<std::int32_t, std::int32_t>;  // column, row
+
+QPoint CellCentre(std::int32_t column, std::int32_t row) {
+    return {15 * column + 12, 20 * row + (column % 2 == 0 ? 12 : 2)};
+}
+QPoint CellCentre(Cell cell) { return CellCentre(cell.first, cell.second); }
+
+std::string Describe(QPoint p) {
+    return "(" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ")";
+}
+std::string Describe(Cell c) {
+    return "cell (" + std::to_string(c.first) + ", " + std::to_string(c.second) + ")";
+}
+
+std::vector<std::uint8_t> Plane() { return {&Cells[0][0], &Cells[0][0] + PlaneSize * PlaneSize}; }
+
+// Every cell the program may hold live, hidden ones included (column 39 only ever dies).
+void FillBoard() {
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r <= RowCount; ++r) Cells[c][r] = 1;
+    }
+}
+
+// Drops the test library's note about events placed outside their window: a drag that leaves
+// the window is meant to.
+class QuietOutsideWindow {
+public:
+    QuietOutsideWindow() { previous_ = qInstallMessageHandler(&Filter); }
+    ~QuietOutsideWindow() { qInstallMessageHandler(previous_); }
+    QuietOutsideWindow(const QuietOutsideWindow&) = delete;
+    QuietOutsideWindow& operator=(const QuietOutsideWindow&) = delete;
+
+private:
+    static void Filter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (text.contains(QLatin1String("occurs outside target window"))) return;
+        if (previous_ != nullptr) previous_(type, context, text);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
+
+// Counts the mouse moves that reach the field.
+class MoveCounter : public QObject {
+public:
+    int moves = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove) ++moves;
+        return false;
+    }
+};
+
+// The mouse as the window system delivers it: the pointer is placed on the screen first, then
+// each event goes to the main window, which hands it to the widget under the pointer or to the
+// one that holds the mouse since a press. Every move is one event, however far it goes.
+class Mouse {
+public:
+    explicit Mouse(TForm1& form) : form_(form) {}
+    ~Mouse() {
+        for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            if (QGuiApplication::mouseButtons().testFlag(button)) Release(button);
+        }
+    }
+    Mouse(const Mouse&) = delete;
+    Mouse& operator=(const Mouse&) = delete;
+
+    // Puts the pointer over a point of the field, without a move event.
+    void Place(QPoint fieldPoint) {
+        global_ = form_.Field->mapToGlobal(fieldPoint);
+        QCursor::setPos(global_);
+        ASSERT_EQ(QCursor::pos(), global_)
+            << "pointer not placed at field " << Describe(fieldPoint);
+    }
+    void MoveTo(QPoint fieldPoint) {
+        Place(fieldPoint);
+        QTest::mouseMove(Window(), Local());
+    }
+    void Press(Qt::MouseButton button) { QTest::mousePress(Window(), button, {}, Local()); }
+    void Release(Qt::MouseButton button) { QTest::mouseRelease(Window(), button, {}, Local()); }
+    void Click(Qt::MouseButton button) {
+        Press(button);
+        Release(button);
+    }
+    // A release whose event names another point than the one under the pointer.
+    void ReleaseWithEventAt(Qt::MouseButton button, QPoint fieldPoint) {
+        QTest::mouseRelease(Window(), button, {},
+                            Window()->mapFromGlobal(form_.Field->mapToGlobal(fieldPoint)));
+    }
+
+private:
+    QWindow* Window() const { return form_.windowHandle(); }
+    QPoint Local() const { return Window()->mapFromGlobal(global_); }
+
+    TForm1& form_;
+    QPoint global_;
+    QuietOutsideWindow quiet_;
+};
+
+class MouseEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.Field->Image();  // the picture exists from here on and is only drawn on
+        form.Field->installEventFilter(&counter);
+    }
+
+    QColor Pixel(QPoint fieldPoint) {
+        return form.Field->Image().pixelColor(fieldPoint * form.Field->Scale());
+    }
+    QColor StateColour(Cell cell) const {
+        return Cells[cell.first][cell.second] != 0 ? clGreen : form.DeadColor();
+    }
+    // Every visible cell shows the colour of its state: each write was drawn.
+    void ExpectPictureShowsCells() {
+        for (std::int32_t c = 0; c < ColumnCount; ++c) {
+            for (std::int32_t r = 0; r < RowCount; ++r) {
+                if (!IsVisibleCell(c, r)) continue;
+                ASSERT_EQ(Pixel(CellCentre(c, r)), StateColour({c, r})) << Describe(Cell{c, r});
+            }
+        }
+    }
+    // Paints a cell in a colour no state has, so that a repaint shows.
+    void Smudge(Cell cell) {
+        const auto corners = CellPolygon(cell.first, cell.second);
+        form.Field->GetCanvas().SetBrushColor(Qt::red);
+        form.Field->GetCanvas().Polygon(corners);
+        ASSERT_EQ(Pixel(CellCentre(cell)), QColor(Qt::red));
+    }
+
+    ProgramWindows windows;
+    TForm1& form = *windows.form1;
+    MoveCounter counter;
+    Mouse mouse{form};  // released before the windows go
+};
+
+// ---- Picking ----
+
+struct PickCase {
+    QPoint point;  // in the field's pixels
+    std::int32_t column;
+    std::int32_t row;
+    bool outside;
+    const char* what;
+};
+constexpr std::int32_t Any = -1000;  // a part of the pair that the case does not pin down
+
+const PickCase PickCases[] = {
+    {{12, 12}, 0, 0, false, "centre of the first even cell"},
+    {{27, 22}, 1, 1, false, "centre of the first odd cell"},
+    {{582, 12}, 38, 0, false, "centre of the top-right cell"},
+    {{12, 532}, 0, 26, false, "centre of the bottom-left cell"},
+    {{582, 532}, 38, 26, false, "centre of the bottom-right even cell"},
+    {{567, 522}, 37, 26, false, "centre of the bottom-right odd cell"},
+    {{297, 262}, 19, 13, false, "centre of a middle odd cell"},
+    {{19, 21}, 0, 0, false, "left corner of (1, 1) picks its neighbour"},
+    {{19, 23}, 0, 1, false, "just below it"},
+    {{35, 21}, 2, 0, false, "right corner of (1, 1) picks its neighbour"},
+    {{12, 22}, 0, 0, false, "edge of two even cells picks the upper"},
+    {{27, 32}, 1, 2, false, "edge of two odd cells picks the lower"},
+    {{12, 0}, Any, Any, true, "top frame line"},
+    {{12, 1}, Any, Any, true, "above the board"},
+    {{12, 2}, Any, Any, true, "top edge of (0, 0)"},
+    {{12, 3}, 0, 0, false, "first row of (0, 0)"},
+    {{30, 5}, 1, 0, true, "strip above odd column 1: its hidden row 0"},
+    {{4, 92}, -1, Any, true, "left corner of (0, 4)"},
+    {{590, 92}, 39, Any, true, "right corner of (38, 4)"},
+    {{1, 300}, Any, Any, true, "left frame"},
+    {{590, 300}, Any, Any, true, "right of the last column"},
+    {{27, 531}, 1, 26, false, "bottom odd cell"},
+    {{27, 532}, Any, Any, true, "bottom edge of the bottom odd cell"},
+    {{12, 542}, 0, 26, false, "bottom edge of (0, 26)"},
+    {{12, 543}, Any, Any, true, "under the board"},
+};
+
+TEST_F(MouseEditTest, PointerIsPickedAtTheEdgesOfTheCells) {
+    for (const PickCase& test : PickCases) {
+        SCOPED_TRACE(std::string(test.what) + " at " + Describe(test.point));
+        mouse.Place(test.point);
+
+        std::int32_t column = Any, row = Any;
+        bool outside = !test.outside;
+        form.LocateCell(column, row, outside);
+        EXPECT_EQ(outside, test.outside);
+        if (test.column != Any) {
+            EXPECT_EQ(column, test.column);
+        }
+        if (test.row != Any) {
+            EXPECT_EQ(row, test.row);
+        }
+
+        // A left click on an empty board makes exactly the picked cell live, a right click on
+        // a full one makes exactly it dead; outside, neither changes a thing.
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            ClearField();
+            if (button == Qt::RightButton) FillBoard();
+            form.DrawAllCells();
+            auto expected = Plane();
+            if (!test.outside) {
+                expected[test.column * PlaneSize + test.row] = button == Qt::LeftButton ? 1 : 0;
+            }
+            mouse.Click(button);
+            EXPECT_EQ(Plane(), expected) << (button == Qt::LeftButton ? "left" : "right");
+            if (!test.outside) {
+                EXPECT_EQ(Pixel(CellCentre(test.column, test.row)),
+                          StateColour({test.column, test.row}));
+            }
+        }
+    }
+}
+
+TEST_F(MouseEditTest, CellComesFromThePointerNotFromTheEvent) {
+    const Cell pointer{6, 6};
+    const Cell event{20, 20};
+    mouse.MoveTo(CellCentre(pointer));
+    QTest::mousePress(form.windowHandle(), Qt::LeftButton, {},
+                      form.windowHandle()->mapFromGlobal(QCursor::pos()));
+    mouse.ReleaseWithEventAt(Qt::LeftButton, CellCentre(event));
+    EXPECT_EQ(Cells[pointer.first][pointer.second], 1);
+    EXPECT_EQ(Cells[event.first][event.second], 0);
+}
+
+// ---- Release ----
+
+TEST_F(MouseEditTest, ReleaseSetsTheCellUnderThePointer) {
+    struct Case {
+        Qt::MouseButton button;
+        std::uint8_t before;
+        std::uint8_t after;
+        bool repainted;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, 0, 1, true},    {Qt::LeftButton, 1, 1, true},
+        {Qt::RightButton, 1, 0, true},   {Qt::RightButton, 0, 0, true},
+        {Qt::MiddleButton, 0, 0, false}, {Qt::MiddleButton, 1, 1, false},
+    };
+    const Cell cell{9, 7};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(test.button)) + " on a cell that was " +
+                     std::to_string(test.before));
+        ClearField();
+        Cells[cell.first][cell.second] = test.before;
+        form.DrawAllCells();
+        auto expected = Plane();
+        expected[cell.first * PlaneSize + cell.second] = test.after;
+        Smudge(cell);
+
+        mouse.MoveTo(CellCentre(cell));
+        mouse.Press(test.button);
+        EXPECT_EQ(Cells[cell.first][cell.second], test.before) << "a press alone changes nothing";
+        mouse.Release(test.button);
+        EXPECT_EQ(Plane(), expected);
+        EXPECT_EQ(Pixel(CellCentre(cell)), test.repainted ? StateColour(cell) : QColor(Qt::red))
+            << "the cell is drawn after every write, and only then";
+    }
+}
+
+// ---- Drag ----
+
+enum class Effect { Live, Dead, None };
+
+TEST_F(MouseEditTest, MoveWithButtonsHeldPaintsOnlyWithExactlyLeftOrRight) {
+    struct Case {
+        std::vector<Qt::MouseButton> held;
+        Effect effect;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{}, Effect::None, "no button"},
+        {{Qt::LeftButton}, Effect::Live, "left"},
+        {{Qt::RightButton}, Effect::Dead, "right"},
+        {{Qt::LeftButton, Qt::RightButton}, Effect::None, "left and right"},
+        {{Qt::RightButton, Qt::LeftButton}, Effect::None, "right and left"},
+        {{Qt::MiddleButton}, Effect::None, "middle"},
+        {{Qt::LeftButton, Qt::MiddleButton}, Effect::Live, "left and middle"},
+        {{Qt::RightButton, Qt::MiddleButton}, Effect::Dead, "right and middle"},
+    };
+    const Cell from{10, 10};
+    const Cell to{11, 11};  // a neighbour
+    for (const Case& test : cases) {
+        for (const std::uint8_t before : {0, 1}) {
+            SCOPED_TRACE(std::string(test.what) + " over cells that were " +
+                         std::to_string(before));
+            ClearField();
+            Cells[from.first][from.second] = before;
+            Cells[to.first][to.second] = before;
+            form.DrawAllCells();
+            auto expected = Plane();
+            const std::uint8_t after = test.effect == Effect::Live   ? 1
+                                       : test.effect == Effect::Dead ? 0
+                                                                     : before;
+            expected[from.first * PlaneSize + from.second] = after;
+            expected[to.first * PlaneSize + to.second] = after;
+
+            mouse.MoveTo(CellCentre(from));
+            for (const Qt::MouseButton button : test.held) mouse.Press(button);
+            mouse.MoveTo(CellCentre(to));
+            EXPECT_EQ(Plane(), expected);
+            ExpectPictureShowsCells();
+            for (const Qt::MouseButton button : test.held) mouse.Release(button);
+        }
+    }
+}
+
+TEST_F(MouseEditTest, SlowDragPaintsEveryCellPassed) {
+    const std::vector<Cell> path = {{4, 4}, {5, 5}, {6, 4}, {7, 5}, {7, 6}, {7, 7}, {6, 7}, {5, 8}};
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        SCOPED_TRACE(button == Qt::LeftButton ? "left" : "right");
+        ClearField();
+        if (button == Qt::RightButton) FillBoard();
+        form.DrawAllCells();
+        auto expected = Plane();
+        for (const Cell& cell : path) {
+            expected[cell.first * PlaneSize + cell.second] = button == Qt::LeftButton ? 1 : 0;
+        }
+        mouse.MoveTo(CellCentre(path.front()));
+        mouse.Press(button);
+        for (std::size_t k = 1; k < path.size(); ++k) mouse.MoveTo(CellCentre(path[k]));
+        mouse.Release(button);
+        EXPECT_EQ(Plane(), expected);
+        ExpectPictureShowsCells();
+    }
+}
+
+TEST_F(MouseEditTest, RightButtonDuringALeftDragStopsPaintingAndItsReleaseKills) {
+    const Cell a{10, 5}, b{11, 6}, c{12, 5}, d{13, 6}, e{14, 5};
+    Cells[c.first][c.second] = 1;
+    Cells[d.first][d.second] = 1;
+    form.DrawAllCells();
+
+    mouse.MoveTo(CellCentre(a));
+    mouse.Press(Qt::LeftButton);
+    mouse.MoveTo(CellCentre(b));
+    EXPECT_EQ(Cells[a.first][a.second], 1);
+    EXPECT_EQ(Cells[b.first][b.second], 1);
+    mouse.Press(Qt::RightButton);
+    mouse.MoveTo(CellCentre(c));
+    mouse.MoveTo(CellCentre(d));
+    EXPECT_EQ(Cells[c.first][c.second], 1) << "both buttons held paint nothing";
+    EXPECT_EQ(Cells[d.first][d.second], 1);
+    mouse.Release(Qt::RightButton);
+    EXPECT_EQ(Cells[d.first][d.second], 0) << "releasing the right button kills the cell";
+    mouse.MoveTo(CellCentre(e));
+    EXPECT_EQ(Cells[e.first][e.second], 1) << "the left button paints on";
+    EXPECT_EQ(Cells[d.first][d.second], 0);
+    mouse.Release(Qt::LeftButton);
+
+    auto expected = std::vector<std::uint8_t>(PlaneSize * PlaneSize, 0);
+    for (const Cell& live : {a, b, c, e}) expected[live.first * PlaneSize + live.second] = 1;
+    EXPECT_EQ(Plane(), expected);
+    ExpectPictureShowsCells();
+}
+
+// Squared distance from a point to the segment p-q, in the field's pixels.
+double DistanceToSegment(QPointF point, QPointF p, QPointF q) {
+    const QPointF d = q - p;
+    const double length = QPointF::dotProduct(d, d);
+    double t = length == 0 ? 0 : QPointF::dotProduct(point - p, d) / length;
+    t = std::clamp(t, 0.0, 1.0);
+    const QPointF nearest = p + t * d;
+    return std::hypot(point.x() - nearest.x(), point.y() - nearest.y());
+}
+
+// Cells that share a side: two common corners.
+bool Adjacent(Cell a, Cell b) {
+    const auto pa = CellPolygon(a.first, a.second);
+    const auto pb = CellPolygon(b.first, b.second);
+    int shared = 0;
+    for (const Point& x : pa) shared += std::count(pb.begin(), pb.end(), x) > 0 ? 1 : 0;
+    return shared == 2;
+}
+
+// The cells that differ from `value`, among the visible ones.
+std::set<Cell> CellsAt(std::uint8_t value) {
+    std::set<Cell> cells;
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r < RowCount; ++r) {
+            if (IsVisibleCell(c, r) && Cells[c][r] == value) cells.insert({c, r});
+        }
+    }
+    return cells;
+}
+
+// A drag with one button from one point to another in a single move event, then a release
+// there.
+struct FastDrag {
+    QPoint from;
+    QPoint to;
+    bool onBoard;  // the whole segment lies over visible cells
+    const char* what;
+};
+
+const FastDrag FastDrags[] = {
+    {CellCentre(2, 5), CellCentre(30, 20), true, "down to the right"},
+    {CellCentre(30, 20), CellCentre(2, 5), true, "back up to the left"},
+    {CellCentre(0, 0), CellCentre(38, 26), true, "corner to corner"},
+    {CellCentre(38, 0), CellCentre(0, 26), true, "the other diagonal"},
+    {CellCentre(5, 1), CellCentre(5, 26), true, "straight down an odd column"},
+    {CellCentre(1, 13), CellCentre(37, 13), true, "across through odd cells"},
+    {CellCentre(8, 3), CellCentre(10, 24), true, "steep"},
+    {CellCentre(36, 10), QPoint(900, 220), false, "out of the window to the right"},
+    {CellCentre(3, 20), QPoint(-150, 120), false, "out of the window to the left"},
+    {QPoint(300, -60), CellCentre(20, 12), false, "in from above the window"},
+};
+
+TEST_F(MouseEditTest, FastDragPaintsTheWholeLine) {
+    for (const FastDrag& test : FastDrags) {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+            const bool left = button == Qt::LeftButton;
+            SCOPED_TRACE(std::string(test.what) + (left ? ", left" : ", right"));
+            ClearField();
+            if (!left) FillBoard();
+            form.DrawAllCells();
+            const auto before = Plane();
+            const std::uint8_t painted = left ? 1 : 0;
+
+            if (test.from.y() < 0) {
+                // Outside the window a press reaches no widget: the drag starts on the field
+                // and goes out before it comes in one long move.
+                mouse.MoveTo(QPoint(300, 1));
+                mouse.Press(button);
+                mouse.MoveTo(test.from);
+            } else {
+                mouse.MoveTo(test.from);
+                mouse.Press(button);
+            }
+            const int movesBefore = counter.moves;
+            mouse.MoveTo(test.to);
+            EXPECT_EQ(counter.moves - movesBefore, 1) << "one move event for the whole way";
+            mouse.Release(button);
+
+            // Hidden cells and cells far from the line keep their state.
+            const auto after = Plane();
+            for (std::int32_t c = 0; c < PlaneSize; ++c) {
+                for (std::int32_t r = 0; r < PlaneSize; ++r) {
+                    if (IsVisibleCell(c, r)) continue;
+                    ASSERT_EQ(after[c * PlaneSize + r], before[c * PlaneSize + r])
+                        << "hidden " << Describe(Cell{c, r});
+                }
+            }
+            const std::set<Cell> changed = CellsAt(painted);
+            for (const Cell& cell : changed) {
+                EXPECT_LE(DistanceToSegment(CellCentre(cell), test.from, test.to), 15.0)
+                    << Describe(cell) << " is off the line";
+            }
+            // No gap: every cell the line runs close to the middle of is painted...
+            for (std::int32_t c = 0; c < ColumnCount; ++c) {
+                for (std::int32_t r = 0; r < RowCount; ++r) {
+                    if (!IsVisibleCell(c, r)) continue;
+                    if (DistanceToSegment(CellCentre(c, r), test.from, test.to) <= 3.0) {
+                        EXPECT_EQ(Cells[c][r], painted) << Describe(Cell{c, r}) << " was skipped";
+                    }
+                }
+            }
+            // ...and a line over the board paints one chain of neighbouring cells.
+            if (test.onBoard) {
+                const Cell first{CellAtPoint(test.from.x(), test.from.y()).column,
+                                 CellAtPoint(test.from.x(), test.from.y()).row};
+                const Cell last{CellAtPoint(test.to.x(), test.to.y()).column,
+                                CellAtPoint(test.to.x(), test.to.y()).row};
+                std::set<Cell> reached{first};
+                std::vector<Cell> queue{first};
+                while (!queue.empty()) {
+                    const Cell cell = queue.back();
+                    queue.pop_back();
+                    for (const Cell& other : changed) {
+                        if (!reached.count(other) && Adjacent(cell, other)) {
+                            reached.insert(other);
+                            queue.push_back(other);
+                        }
+                    }
+                }
+                EXPECT_TRUE(changed.count(first) && changed.count(last));
+                EXPECT_EQ(reached, changed) << "the painted cells are not one chain";
+            }
+            ExpectPictureShowsCells();
+        }
+    }
+}
+
+// Along the strip above the board every odd column picks its hidden row 0: the even cells of
+// row 0 are painted, the hidden ones between them keep their state.
+TEST_F(MouseEditTest, FastDragAboveTheOddColumnsChangesNoHiddenCell) {
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        const bool left = button == Qt::LeftButton;
+        SCOPED_TRACE(left ? "left" : "right");
+        ClearField();
+        if (!left) FillBoard();
+        form.DrawAllCells();
+        auto expected = Plane();
+        for (std::int32_t c = 0; c < ColumnCount; c += 2) expected[c * PlaneSize] = left ? 1 : 0;
+
+        mouse.MoveTo(QPoint(12, 4));
+        mouse.Press(button);
+        mouse.MoveTo(QPoint(582, 4));
+        mouse.Release(button);
+        EXPECT_EQ(Plane(), expected);
+        ExpectPictureShowsCells();
+    }
+}
+
+TEST_F(MouseEditTest, DragFarOffTheFieldAndReleaseThereChangeNothingMore) {
+    mouse.MoveTo(CellCentre(38, 10));
+    mouse.Press(Qt::LeftButton);
+    mouse.MoveTo(QPoint(3000, 2500));  // more than 1000 px from every cell
+    std::int32_t column = 0, row = 0;
+    bool outside = false;
+    form.LocateCell(column, row, outside);
+    EXPECT_TRUE(outside);
+    const auto afterLeaving = Plane();
+    mouse.MoveTo(QPoint(3000, 2600));
+    mouse.Release(Qt::LeftButton);
+    EXPECT_EQ(Plane(), afterLeaving);
+    EXPECT_EQ(Cells[38][10], 1);
+}
+
+// ---- When the field takes no input ----
+
+TEST_F(MouseEditTest, PausedInputIsIgnoredUntilTimer2TurnsItBackOn) {
+    const Cell cell{12, 12};
+    EXPECT_EQ(form.Timer2->Interval(), 100);
+    EXPECT_FALSE(form.Timer2->Enabled());
+
+    FieldInputEnabled = false;
+    mouse.MoveTo(CellCentre(cell));
+    mouse.Click(Qt::LeftButton);
+    mouse.Press(Qt::LeftButton);
+    mouse.MoveTo(CellCentre(15, 15));
+    mouse.Release(Qt::LeftButton);
+    EXPECT_EQ(Plane(), std::vector<std::uint8_t>(PlaneSize * PlaneSize, 0));
+
+    const Clock::time_point start = Clock::now();
+    form.Timer2->SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    EXPECT_GE(Clock::now() - start, 50ms);
+    EXPECT_FALSE(form.Timer2->Enabled());
+
+    mouse.MoveTo(CellCentre(cell));
+    mouse.Click(Qt::LeftButton);
+    EXPECT_EQ(Cells[cell.first][cell.second], 1);
+}
+
+TEST_F(MouseEditTest, CancelledOpenDialogPausesInputForAMoment) {
+    const Cell cell{20, 4};
+    mouse.Place(CellCentre(cell));
+    DialogSeen seen;
+    {
+        ModalScript script({AnswerFileDialog(QStringLiteral("OpenDialog1"), {}, &seen)});
+        form.Open1->trigger();
+        script.ExpectAllAnswered();
+    }
+    ASSERT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.fieldInputEnabled);
+    EXPECT_FALSE(FieldInputEnabled);
+    EXPECT_TRUE(form.Timer2->Enabled());
+
+    // The end of a double-click in the dialog lands on the field: it changes nothing. Only a
+    // stall of 100 ms before the release could end the pause first, and leave nothing to check.
+    mouse.MoveTo(CellCentre(cell));
+    mouse.Press(Qt::LeftButton);
+    const bool paused = !FieldInputEnabled;
+    mouse.Release(Qt::LeftButton);
+    if (paused) {
+        EXPECT_EQ(Cells[cell.first][cell.second], 0);
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    EXPECT_FALSE(form.Timer2->Enabled());
+    mouse.Click(Qt::LeftButton);
+    EXPECT_EQ(Cells[cell.first][cell.second], 1);
+}
+
+TEST_F(MouseEditTest, FieldTakesNoInputWhileRunning) {
+    ModalScript noBox({});
+    form.ScrollBar1->setValue(2000);
+    QTest::mouseClick(form.ButtonStart1, Qt::LeftButton);
+    ASSERT_TRUE(form.Timer1->Enabled());
+    EXPECT_FALSE(form.Field->isEnabled());
+
+    const Cell cell{14, 9};
+    mouse.MoveTo(CellCentre(cell));
+    mouse.Click(Qt::LeftButton);
+    mouse.Press(Qt::LeftButton);
+    mouse.MoveTo(CellCentre(20, 15));
+    mouse.Release(Qt::LeftButton);
+    EXPECT_EQ(Plane(), std::vector<std::uint8_t>(PlaneSize * PlaneSize, 0));
+
+    QTest::mouseClick(form.ButtonStart1, Qt::LeftButton);
+    ASSERT_FALSE(form.Timer1->Enabled());
+    mouse.MoveTo(CellCentre(cell));
+    mouse.Click(Qt::LeftButton);
+    EXPECT_EQ(Cells[cell.first][cell.second], 1);
+    noBox.ExpectAllAnswered();
+}
+
+}  // namespace
+}  // namespace hexlife

@@ -1,0 +1,643 @@
+// Run control on the real main window: the idle and running states of the controls, step,
+// clear and random with the generation label, runs that stop by themselves with the warning,
+// the timer's first tick and its restart on a new delay, the delay scroll bar, the rule
+// selectors and a generation counter that goes past 32 bits.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "platform/paintbox.h"
+#include "platform/ruleselector.h"
+#include "platform/timer.h"
+#include "tests/widget_helpers.h"
+#include "view/fieldpaint.h"
+#include "view/geometry.h"
+
+namespace hexlife {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test::AnswerMessageBox;
+using test::BoxSeen;
+using test::ModalScript;
+using test::ProgramWindows;
+
+const QString StoppedText =
+    QStringLiteral("На поле перестали происходить изменения. Процесс остановлен.");
+
+constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
+
+// Every computed cell has no live neighbour and is born, then every one has some and dies:
+// a board that never settles, for runs that must not stop by themselves.
+constexpr std::int32_t BlinkingRules[RuleCount] = {RuleBirth, RuleDeath, RuleDeath, RuleDeath,
+                                                   RuleDeath, RuleDeath, RuleDeath};
+
+long long Ms(Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+// What the state table covers, plus the controls that stay usable in both states.
+struct Controls {
+    QString startCaption;
+    bool step = false;
+    bool clear = false;
+    bool random = false;
+    bool field = false;
+    std::array<bool, RuleCount> ruleBoxes{};
+    bool open = false;
+    bool save = false;
+    bool scrollBar = false;
+    bool helpMenu = false;
+    bool exit = false;
+    friend bool operator==(const Controls&, const Controls&) = default;
+};
+
+void PrintTo(const Controls& c, std::ostream* os) {
+    *os << "{start \"" << c.startCaption.toStdString() << "\", step " << c.step << ", clear "
+        << c.clear << ", random " << c.random << ", field " << c.field << ", rule boxes";
+    for (const bool b : c.ruleBoxes) *os << ' ' << b;
+    *os << ", open " << c.open << ", save " << c.save << ", scroll bar " << c.scrollBar
+        << ", help menu " << c.helpMenu << ", exit " << c.exit << "}";
+}
+
+Controls ReadControls(TForm1& form) {
+    Controls c;
+    c.startCaption = form.ButtonStart1->text();
+    c.step = form.ButtonStep1->isEnabled();
+    c.clear = form.ButtonClear1->isEnabled();
+    c.random = form.ButtonRandom1->isEnabled();
+    c.field = form.Field->isEnabled();
+    const auto boxes = form.RuleBoxes();
+    for (std::size_t k = 0; k < boxes.size(); ++k) c.ruleBoxes[k] = boxes[k]->isEnabled();
+    c.open = form.Open1->isEnabled();
+    c.save = form.Save1->isEnabled();
+    c.scrollBar = form.ScrollBar1->isEnabled();
+    c.helpMenu = form.HelpMain->menuAction()->isEnabled() && form.Help1->isEnabled() &&
+                 form.About1->isEnabled();
+    c.exit = form.Exit1->isEnabled() && form.File1->menuAction()->isEnabled();
+    return c;
+}
+
+Controls StateControls(bool running) {
+    Controls c;
+    c.startCaption = running ? QStringLiteral("&Стоп") : QStringLiteral("&Старт");
+    c.step = c.clear = c.random = c.field = !running;
+    c.ruleBoxes.fill(!running);
+    c.open = c.save = !running;
+    c.scrollBar = c.helpMenu = c.exit = true;
+    return c;
+}
+const Controls Idle = StateControls(false);
+const Controls Running = StateControls(true);
+
+std::vector<std::uint8_t> Plane() { return {&Cells[0][0], &Cells[0][0] + PlaneSize * PlaneSize}; }
+
+QPoint CellCentre(std::int32_t column, std::int32_t row) {
+    return {15 * column + 12, 20 * row + (column % 2 == 0 ? 12 : 2)};
+}
+
+// True when every visible cell on the field shows the colour of its state in Cells.
+bool PictureShowsCells(TForm1& form) {
+    const QImage& image = form.Field->Image();
+    const std::int32_t scale = form.Field->Scale();
+    const QColor dead = form.DeadColor();
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r < RowCount; ++r) {
+            if (!IsVisibleCell(c, r)) continue;
+            const QPoint p = CellCentre(c, r) * scale;
+            const QColor want = Cells[c][r] != 0 ? clGreen : dead;
+            if (image.pixelColor(p) != want) return false;
+        }
+    }
+    return true;
+}
+
+void ExpectStoppedWarning(const BoxSeen& box) {
+    EXPECT_TRUE(box.shown);
+    EXPECT_EQ(box.text, StoppedText);
+    EXPECT_EQ(box.caption, QStringLiteral("Warning"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.standardButtons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(box.buttonCount, 1);
+}
+
+// The program as it was while the warning was open.
+struct WarningSeen {
+    BoxSeen box;
+    Clock::time_point at;
+    Controls controls;
+    bool timer1 = true;
+    QString label;
+    std::uint64_t generation = 0;
+    bool pictureShowsCells = false;
+    std::uint64_t generationWhenClosed = 0;
+};
+
+// Records the warning and the program around it, keeps the box open for `hold`, then presses OK.
+ModalScript::Step AnswerWarning(TForm1& form, WarningSeen* seen,
+                                std::chrono::milliseconds hold = 0ms) {
+    return [&form, seen, hold](QWidget* modal) {
+        seen->at = Clock::now();
+        seen->controls = ReadControls(form);
+        seen->timer1 = form.Timer1->Enabled();
+        seen->label = form.Iter1->text();
+        seen->generation = Generation;
+        seen->pictureShowsCells = PictureShowsCells(form);
+        auto answer = [modal, seen] {
+            seen->generationWhenClosed = Generation;
+            const ModalScript::Step pressOk = AnswerMessageBox(&seen->box);
+            pressOk(modal);
+        };
+        if (hold > 0ms) {
+            QTimer::singleShot(hold, modal, answer);
+        } else {
+            answer();
+        }
+    };
+}
+
+class RunControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        // Note the time of every tick; the program's own handler still does all the work.
+        auto tick = form.Timer1->OnTimer;
+        form.Timer1->OnTimer = [this, tick] {
+            ticks.push_back(Clock::now());
+            tick();
+        };
+    }
+
+    void TearDown() override { form.Timer1->SetEnabled(false); }
+
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    bool WaitForTicks(std::size_t count, std::chrono::milliseconds timeout) {
+        return QTest::qWaitFor([&] { return ticks.size() >= count; },
+                               static_cast<int>(timeout.count()));
+    }
+    bool WaitForAnswers(const ModalScript& script, std::size_t count,
+                        std::chrono::milliseconds timeout) {
+        return QTest::qWaitFor(
+            [&] {
+                return script.Answered() >= count && QApplication::activeModalWidget() == nullptr;
+            },
+            static_cast<int>(timeout.count()));
+    }
+
+    void SetDelay(int milliseconds) {
+        form.ScrollBar1->setValue(milliseconds);
+        ASSERT_EQ(form.Timer1->Interval(), milliseconds);
+    }
+
+    ProgramWindows windows;
+    TForm1& form = *windows.form1;
+    std::vector<Clock::time_point> ticks;
+};
+
+TEST_F(RunControlTest, StartAndStopSwitchTheControlsAndKeepTheBoard) {
+    ModalScript noBox({});
+    EXPECT_EQ(ReadControls(form), Idle);
+    EXPECT_FALSE(form.Timer1->Enabled());
+
+    SetDelay(2000);
+    RandomFill(12345);
+    Generation = 5;
+    form.ShowGeneration();
+    form.DrawAllCells();
+    const auto board = Plane();
+    auto expectKept = [&] {
+        EXPECT_EQ(Plane(), board);
+        EXPECT_EQ(Generation, 5u);
+        EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: 5"));
+    };
+
+    Click(form.ButtonStart1);
+    EXPECT_EQ(ReadControls(form), Running);
+    EXPECT_TRUE(form.Timer1->Enabled());
+    expectKept();
+
+    // The disabled buttons do nothing; help and the delay stay usable.
+    Click(form.ButtonStep1);
+    Click(form.ButtonClear1);
+    Click(form.ButtonRandom1);
+    expectKept();
+    form.Help1->trigger();
+    EXPECT_TRUE(Form2->isVisible());
+    form.ScrollBar1->setFocus();
+    QTest::keyClick(form.ScrollBar1, Qt::Key_Up);
+    EXPECT_EQ(form.EditDelay1->text(), QStringLiteral("1999"));
+    EXPECT_EQ(form.Timer1->Interval(), 1999);
+    EXPECT_TRUE(form.Timer1->Enabled());
+
+    Click(form.ButtonStart1);
+    EXPECT_EQ(ReadControls(form), Idle);
+    EXPECT_FALSE(form.Timer1->Enabled());
+    expectKept();
+    EXPECT_TRUE(ticks.empty());
+}
+
+TEST_F(RunControlTest, CreatingTheWindowReadsTheSelectorsIntoTheRules) {
+    std::fill(std::begin(Rules), std::end(Rules), 7);
+    TForm1 another;
+    EXPECT_EQ(std::vector<std::int32_t>(std::begin(Rules), std::end(Rules)),
+              std::vector<std::int32_t>(std::begin(DefaultRules), std::end(DefaultRules)));
+}
+
+TEST_F(RunControlTest, StepCountsEveryGenerationAndWarnsWhenNothingChanged) {
+    Cells[10][10] = 1;  // alone, it dies by the default rules
+    form.DrawAllCells();
+    {
+        ModalScript noBox({});
+        Click(form.ButtonStep1);
+        noBox.ExpectAllAnswered();
+    }
+    EXPECT_EQ(Generation, 1u);
+    EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: 1"));
+    EXPECT_EQ(Cells[10][10], 0);
+    EXPECT_TRUE(PictureShowsCells(form));
+    EXPECT_EQ(ReadControls(form), Idle);
+
+    // The empty board changes no more: every further step counts, and warns.
+    for (std::uint64_t generation : {2u, 3u}) {
+        WarningSeen seen;
+        ModalScript script({AnswerWarning(form, &seen)});
+        Click(form.ButtonStep1);
+        script.ExpectAllAnswered();
+        ExpectStoppedWarning(seen.box);
+        const QString label = QStringLiteral("Поколение: %1").arg(generation);
+        EXPECT_EQ(seen.label, label) << "the label shows the generation before the box opens";
+        EXPECT_EQ(seen.controls, Idle);
+        EXPECT_FALSE(seen.timer1);
+        EXPECT_EQ(Generation, generation);
+        EXPECT_EQ(form.Iter1->text(), label);
+        EXPECT_EQ(ReadControls(form), Idle);
+        EXPECT_FALSE(form.Timer1->Enabled());
+    }
+    EXPECT_TRUE(ticks.empty());
+}
+
+TEST_F(RunControlTest, ClearAndRandomStartTheCountAgain) {
+    struct Case {
+        const char* what;
+        QPushButton* TForm1::*button;
+    };
+    for (const Case& test :
+         {Case{"clear", &TForm1::ButtonClear1}, Case{"random", &TForm1::ButtonRandom1}}) {
+        SCOPED_TRACE(test.what);
+        ModalScript noBox({});
+        RandomFill(7);
+        Cells[5][RowCount] = 1;  // a live cell in the hidden row under the board
+        Generation = 41;
+        form.ShowGeneration();
+        form.DrawAllCells();
+        const auto before = Plane();
+
+        Click(form.*test.button);
+        EXPECT_EQ(Generation, 0u);
+        EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: 0"));
+        EXPECT_TRUE(PictureShowsCells(form));
+        int live = 0;
+        for (std::int32_t c = 0; c <= ColumnCount; ++c) {
+            for (std::int32_t r = 0; r <= RowCount; ++r) live += Cells[c][r];
+        }
+        if (test.button == &TForm1::ButtonClear1) {
+            EXPECT_EQ(live, 0);
+        } else {
+            EXPECT_NE(Plane(), before);
+            EXPECT_GT(live, 40 * 28 / 10);
+            EXPECT_LT(live, 40 * 28 * 3 / 10);
+        }
+        EXPECT_EQ(ReadControls(form), Idle);
+        noBox.ExpectAllAnswered();
+    }
+}
+
+TEST_F(RunControlTest, FirstGenerationComesOneDelayAfterStart) {
+    ASSERT_EQ(form.Timer1->Interval(), 200);
+    WarningSeen seen;
+    ModalScript script({AnswerWarning(form, &seen)});
+    const Clock::time_point start = Clock::now();
+    Click(form.ButtonStart1);
+    EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: "));
+    EXPECT_EQ(Generation, 0u);
+
+    ASSERT_TRUE(WaitForAnswers(script, 1, 2000ms)) << "no generation within 2 s of a 200 ms delay";
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_GE(Ms(ticks[0] - start), 100) << "the first tick came at once, not one delay later";
+    ExpectStoppedWarning(seen.box);
+    EXPECT_EQ(seen.generation, 1u);
+    EXPECT_EQ(seen.label, QStringLiteral("Поколение: 1"));
+    EXPECT_EQ(ReadControls(form), Idle);
+    EXPECT_FALSE(form.Timer1->Enabled());
+}
+
+TEST_F(RunControlTest, RunStopsByItselfWithTheWarning) {
+    SetDelay(10);
+    Cells[20][13] = 1;  // dies in the first generation; the second changes nothing
+    form.DrawAllCells();
+    WarningSeen seen;
+    // Held open for ten delays: no tick may come while the box is shown.
+    ModalScript script({AnswerWarning(form, &seen, 100ms)});
+    Click(form.ButtonStart1);
+    ASSERT_TRUE(WaitForAnswers(script, 1, 5000ms));
+
+    ExpectStoppedWarning(seen.box);
+    EXPECT_EQ(seen.controls, Running)
+        << "the controls stay in the running state while the box is open";
+    EXPECT_FALSE(seen.timer1);
+    EXPECT_EQ(seen.generation, 2u);
+    EXPECT_EQ(seen.label, QStringLiteral("Поколение: 2"));
+    EXPECT_TRUE(seen.pictureShowsCells) << "the board is drawn before the box opens";
+    EXPECT_EQ(seen.generationWhenClosed, 2u);
+
+    QTest::qWait(50);
+    EXPECT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(Generation, 2u);
+    EXPECT_EQ(ReadControls(form), Idle);
+    EXPECT_FALSE(form.Timer1->Enabled());
+}
+
+TEST_F(RunControlTest, StartRightAfterAnAutomaticStopWarnsAgainOneDelayLater) {
+    SetDelay(20);
+    WarningSeen first;
+    WarningSeen second;
+    ModalScript script({AnswerWarning(form, &first), AnswerWarning(form, &second)});
+    Click(form.ButtonStart1);
+    ASSERT_TRUE(WaitForAnswers(script, 1, 5000ms));
+    ExpectStoppedWarning(first.box);
+    EXPECT_EQ(first.generation, 1u);
+    ASSERT_EQ(ReadControls(form), Idle);
+
+    const Clock::time_point again = Clock::now();
+    Click(form.ButtonStart1);
+    EXPECT_EQ(ReadControls(form), Running);
+    ASSERT_TRUE(WaitForAnswers(script, 2, 5000ms));
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_GE(Ms(ticks[1] - again), 10);
+    ExpectStoppedWarning(second.box);
+    EXPECT_EQ(second.generation, 2u);
+    EXPECT_EQ(second.label, QStringLiteral("Поколение: 2"));
+    EXPECT_EQ(second.controls, Running);
+    EXPECT_EQ(ReadControls(form), Idle);
+    script.ExpectAllAnswered();
+}
+
+TEST_F(RunControlTest, StopKeepsTheBoardAndTheCountGoesOnFromThere) {
+    ModalScript noBox({});
+    std::copy(std::begin(BlinkingRules), std::end(BlinkingRules), std::begin(Rules));
+    SetDelay(20);
+    Click(form.ButtonStart1);
+    ASSERT_TRUE(WaitForTicks(3, 5000ms));
+    Click(form.ButtonStart1);
+    ASSERT_EQ(ReadControls(form), Idle);
+    const std::size_t ticked = ticks.size();
+    const std::uint64_t generation = Generation;
+    const auto board = Plane();
+    EXPECT_EQ(generation, ticked);
+    EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: %1").arg(generation));
+
+    QTest::qWait(100);
+    EXPECT_EQ(ticks.size(), ticked);
+    EXPECT_EQ(Generation, generation);
+    EXPECT_EQ(Plane(), board);
+    EXPECT_TRUE(PictureShowsCells(form));
+
+    Click(form.ButtonStart1);
+    ASSERT_TRUE(WaitForTicks(ticked + 1, 5000ms));
+    Click(form.ButtonStart1);
+    EXPECT_EQ(Generation, generation + (ticks.size() - ticked));
+    EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: %1").arg(Generation));
+    noBox.ExpectAllAnswered();
+}
+
+TEST_F(RunControlTest, ScrollBarKeepsTheDelayWithinBounds) {
+    struct Case {
+        int set;
+        int delay;
+    };
+    const Case cases[] = {{137, 137},   {0, 1},       {-5, 1},        {1, 1},
+                          {2000, 2000}, {2001, 2000}, {100000, 2000}, {200, 200}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.set);
+        form.ScrollBar1->setValue(test.set);
+        EXPECT_EQ(form.ScrollBar1->value(), test.delay);
+        EXPECT_EQ(form.EditDelay1->text(), QString::number(test.delay));
+        EXPECT_EQ(form.Timer1->Interval(), test.delay);
+    }
+}
+
+TEST_F(RunControlTest, ScrollBarFollowsTheKeyboard) {
+    struct Case {
+        Qt::Key key;
+        int delay;
+    };
+    const Case cases[] = {{Qt::Key_Down, 201},     {Qt::Key_Up, 200},     {Qt::Key_Up, 199},
+                          {Qt::Key_PageDown, 200}, {Qt::Key_PageUp, 199}, {Qt::Key_Home, 1},
+                          {Qt::Key_Up, 1},         {Qt::Key_End, 2000},   {Qt::Key_Down, 2000}};
+    form.ScrollBar1->setFocus();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(QKeySequence(test.key).toString().toStdString());
+        QTest::keyClick(form.ScrollBar1, test.key);
+        EXPECT_EQ(form.ScrollBar1->value(), test.delay);
+        EXPECT_EQ(form.EditDelay1->text(), QString::number(test.delay));
+        EXPECT_EQ(form.Timer1->Interval(), test.delay);
+    }
+}
+
+// A new delay while running restarts the wait: the next generation comes one new delay after
+// the change, whatever was left of the old one.
+TEST_F(RunControlTest, NewDelayWhileRunningRestartsTheWait) {
+    struct Case {
+        int before;
+        int after;
+        std::chrono::milliseconds changeAt;
+    };
+    // 600 -> 2000: without a restart the tick would come about 550 ms after the change.
+    // 2000 -> 50: without a restart it would come about 1900 ms after the change.
+    const Case cases[] = {{600, 2000, 50ms}, {2000, 50, 100ms}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::to_string(test.before) + " -> " + std::to_string(test.after));
+        ticks.clear();
+        Generation = 0;
+        SetDelay(test.before);
+        WarningSeen seen;
+        ModalScript script({AnswerWarning(form, &seen)});
+        Click(form.ButtonStart1);
+        QTest::qWait(static_cast<int>(test.changeAt.count()));
+        ASSERT_TRUE(ticks.empty()) << "the test stalled past the first delay";
+        const Clock::time_point change = Clock::now();
+        form.ScrollBar1->setValue(test.after);
+        EXPECT_EQ(form.EditDelay1->text(), QString::number(test.after));
+        EXPECT_EQ(form.Timer1->Interval(), test.after);
+        EXPECT_TRUE(form.Timer1->Enabled());
+
+        ASSERT_TRUE(WaitForAnswers(script, 1, std::max(5 * test.after, 1000) * 1ms));
+        ASSERT_EQ(ticks.size(), 1u);
+        EXPECT_GE(Ms(ticks[0] - change), test.after / 2);
+        EXPECT_LT(Ms(ticks[0] - change), std::max(5 * test.after, 1000));
+        ExpectStoppedWarning(seen.box);
+        EXPECT_EQ(ReadControls(form), Idle);
+    }
+}
+
+TEST_F(RunControlTest, NewDelayWhileRunningChangesThePace) {
+    ModalScript noBox({});
+    std::copy(std::begin(BlinkingRules), std::end(BlinkingRules), std::begin(Rules));
+    SetDelay(20);
+    Click(form.ButtonStart1);
+    ASSERT_TRUE(WaitForTicks(6, 5000ms));
+    EXPECT_GE(Ms(ticks[5] - ticks[0]), 5 * 20 / 2);
+
+    const Clock::time_point change = Clock::now();
+    const std::size_t before = ticks.size();
+    form.ScrollBar1->setValue(300);
+    EXPECT_EQ(form.EditDelay1->text(), QStringLiteral("300"));
+    ASSERT_TRUE(WaitForTicks(before + 2, 5000ms));
+    EXPECT_GE(Ms(ticks[before] - change), 150);
+    EXPECT_GE(Ms(ticks[before + 1] - ticks[before]), 150);
+    Click(form.ButtonStart1);
+    EXPECT_EQ(Generation, ticks.size());
+    noBox.ExpectAllAnswered();
+}
+
+TEST_F(RunControlTest, GenerationGoesPastThirtyTwoBits) {
+    struct Case {
+        std::uint64_t before;
+        const char* label;
+    };
+    const Case cases[] = {{4294967295u, "Поколение: 4294967296"},
+                          {18446744073709551614u, "Поколение: 18446744073709551615"}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.label);
+        Generation = test.before;
+        WarningSeen seen;
+        ModalScript script({AnswerWarning(form, &seen)});
+        Click(form.ButtonStep1);
+        script.ExpectAllAnswered();
+        EXPECT_EQ(Generation, test.before + 1);
+        EXPECT_EQ(seen.label, QString::fromUtf8(test.label));
+        EXPECT_EQ(form.Iter1->text(), QString::fromUtf8(test.label));
+    }
+}
+
+// ---- Rule selectors ----
+
+std::vector<std::int32_t> RuleTable() { return {std::begin(Rules), std::end(Rules)}; }
+
+// Types into a selector's text part, one key per character (Cyrillic included).
+void Type(RuleSelector* box, const QString& text) {
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Click, box->lineEdit(), Qt::Key_unknown, QString(ch),
+                            Qt::NoModifier);
+    }
+}
+
+std::vector<std::int32_t> ShownRules(TForm1& form) {
+    std::vector<std::int32_t> shown;
+    for (RuleSelector* box : form.RuleBoxes()) shown.push_back(box->currentIndex());
+    return shown;
+}
+
+TEST_F(RunControlTest, RuleSelectionFromCodeReportsNothing) {
+    std::fill(std::begin(Rules), std::end(Rules), 7);
+    const std::vector<std::int32_t> junk(RuleCount, 7);
+
+    form.ComboBox3->SetItemIndex(2);
+    EXPECT_EQ(RuleTable(), junk);
+    EXPECT_EQ(form.ComboBox3->ItemIndex(), 2);
+    EXPECT_EQ(form.ComboBox3->currentText(), QStringLiteral("Рождение"));
+
+    form.ComboBox4->SetItemIndex(3);  // no such item: none selected
+    EXPECT_EQ(RuleTable(), junk);
+    EXPECT_EQ(form.ComboBox4->ItemIndex(), -1);
+    EXPECT_EQ(form.ComboBox4->currentIndex(), -1);
+
+    form.ComboBox5->setCurrentIndex(0);
+    EXPECT_EQ(RuleTable(), junk);
+    EXPECT_EQ(form.ComboBox5->ItemIndex(), 0) << "the selector reads what it shows";
+}
+
+TEST_F(RunControlTest, TypingInARuleSelectorLeavesNoItemSelected) {
+    Rules[5] = 7;
+    Type(form.ComboBox2, QStringLiteral("ab"));
+    EXPECT_EQ(form.ComboBox2->ItemIndex(), -1);
+    EXPECT_EQ(RuleTable(), (std::vector<std::int32_t>{1, -1, 0, 2, 2, 1, 1}))
+        << "typing re-reads all seven selectors";
+
+    // Even the exact text of an item is typed text, not a choice.
+    form.ComboBox6->lineEdit()->selectAll();
+    Type(form.ComboBox6, QStringLiteral("Рождение"));
+    EXPECT_EQ(form.ComboBox6->currentText(), QStringLiteral("Рождение"));
+    EXPECT_EQ(form.ComboBox6->ItemIndex(), -1);
+    EXPECT_EQ(Rules[5], -1);
+    EXPECT_EQ(Rules[1], -1);
+}
+
+// Clicks an item in the selector's own drop-down list.
+void ChooseInPopup(RuleSelector* box, int index) {
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
+    const QRect item = view->visualRect(view->model()->index(index, 0));
+    QTest::mouseMove(view->viewport(), item.center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isVisible(); }, 2000));
+}
+
+void ChooseWithKeyboard(RuleSelector* box, int index) {
+    box->setFocus();
+    while (box->currentIndex() < index) QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > index) QTest::keyClick(box, Qt::Key_Up);
+}
+
+TEST_F(RunControlTest, ChoosingAnItemReReadsAllSevenRules) {
+    struct Case {
+        const char* way;
+        std::function<void(RuleSelector*, int)> choose;
+    };
+    const Case cases[] = {{"drop-down list", ChooseInPopup}, {"keyboard", ChooseWithKeyboard}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.way);
+        const auto boxes = form.RuleBoxes();
+        for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(DefaultRules[k]);
+        std::copy(std::begin(DefaultRules), std::end(DefaultRules), std::begin(Rules));
+        Type(form.ComboBox4, QStringLiteral("x"));  // reads -1
+        Rules[5] = 7;                               // changed behind the selectors' back
+        form.ComboBox7->setCurrentIndex(2);         // from code: reports nothing
+        ASSERT_EQ(RuleTable(), (std::vector<std::int32_t>{1, 1, 0, -1, 2, 7, 1}));
+
+        test.choose(form.ComboBox1, 2);
+        EXPECT_EQ(form.ComboBox1->ItemIndex(), 2);
+        EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("Рождение"));
+        EXPECT_EQ(RuleTable(), (std::vector<std::int32_t>{2, 1, 0, -1, 2, 1, 2}));
+
+        // Choosing an item in the selector typed in gives it an item again.
+        test.choose(form.ComboBox4, 0);
+        EXPECT_EQ(form.ComboBox4->ItemIndex(), 0);
+        EXPECT_EQ(RuleTable(), (std::vector<std::int32_t>{2, 1, 0, 0, 2, 1, 2}));
+        EXPECT_EQ(RuleTable(), ShownRules(form));
+    }
+}
+
+}  // namespace
+}  // namespace hexlife
