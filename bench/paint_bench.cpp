@@ -1,0 +1,160 @@
+// Drawing on the real field of a shown main window (offscreen platform unless QT_QPA_PLATFORM
+// says otherwise; run with QT_SCALE_FACTOR=2 for device pixel ratio 2), and the baselines that
+// draw every cell as a polygon in the same run.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QPolygon>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "core/board.h"
+#include "platform/application.h"
+#include "platform/canvas.h"
+#include "platform/paintbox.h"
+#include "ui/tform1.h"
+#include "ui/tform2.h"
+#include "ui/tform3.h"
+#include "view/fieldpaint.h"
+#include "view/geometry.h"
+
+namespace hexlife {
+namespace {
+
+void RandomBoard() {
+    std::memcpy(Rules, DefaultRules, sizeof Rules);
+    RandomFill(std::time_t{1001});
+}
+
+// Lets the window finish pending updates, so that each benchmark starts from a quiet loop.
+void Settle() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void ReportScale(benchmark::State& state) {
+    state.counters["ratio"] = static_cast<double>(Form1->Field->Scale());
+}
+
+// Runs body() on the shown main window with a random board, from a quiet event loop.
+template <typename Body>
+void OnTheField(benchmark::State& state, Body body) {
+    RandomBoard();
+    Settle();
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+    ReportScale(state);
+    Settle();
+}
+
+// An image of the field's size at its ratio, dead-coloured, for the baselines.
+QImage FieldImage() {
+    const std::int32_t scale = Form1->Field->Scale();
+    QImage image(Form1->Field->size() * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Form1->DeadColor());
+    return image;
+}
+
+// DrawAllCells as every step calls it, on the field's own canvas.
+void BM_DrawAllCells(benchmark::State& state) {
+    OnTheField(state, [] { Form1->DrawAllCells(); });
+}
+BENCHMARK(BM_DrawAllCells);
+
+// The same drawing with every cell scan-converted as a polygon: an image canvas of the field's
+// size and ratio with the pre-drawn cells switched off.
+void BM_DrawAllCellsPolygonBaseline(benchmark::State& state) {
+    QImage image = FieldImage();
+    ImageCanvas canvas;
+    canvas.SetShortcuts(false);
+    canvas.Attach(&image, Form1->Field->Scale());
+    const QColor dead = Form1->DeadColor();
+    OnTheField(state, [&] { DrawAllCells(canvas, dead); });
+}
+BENCHMARK(BM_DrawAllCellsPolygonBaseline);
+
+// For comparison only: one QPainter::drawPolygon per cell (antialiasing off). Its pixels are not
+// the canvas's, so the program cannot use it.
+void BM_DrawAllCellsQPainterReference(benchmark::State& state) {
+    QImage image = FieldImage();
+    const QColor dead = Form1->DeadColor();
+    OnTheField(state, [&] {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        for (std::int32_t c = 0; c < 2 * EvenColumnCount - 1; ++c) {
+            for (std::int32_t r = 0; r < RowCount; ++r) {
+                if (!IsVisibleCell(c, r)) continue;
+                const auto corners = CellPolygon(c, r);
+                QPolygon polygon;
+                for (const Point& p : corners) polygon << QPoint(p.x, p.y);
+                painter.setBrush(Cells[c][r] != 0 ? clGreen : dead);
+                painter.drawPolygon(polygon);
+            }
+        }
+    });
+}
+BENCHMARK(BM_DrawAllCellsQPainterReference);
+
+// A step's drawing and the screen update that shows it: DrawAllCells, then the event loop until
+// the field's queued update has been painted.
+void BM_DrawAllCellsAndShow(benchmark::State& state) {
+    OnTheField(state, [] {
+        Form1->DrawAllCells();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    });
+}
+BENCHMARK(BM_DrawAllCellsAndShow);
+
+// The paint handler: frame, lattice and all cells.
+void BM_PaintField(benchmark::State& state) {
+    OnTheField(state, [] { Form1->PaintField(); });
+}
+BENCHMARK(BM_PaintField);
+
+// The pointer's cell as mouse editing finds it: pointer position, mapped into the field, picked.
+void BM_LocateCell(benchmark::State& state) {
+    QCursor::setPos(Form1->Field->mapToGlobal(QPoint(300, 270)));
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    bool outside = false;
+    for (auto _ : state) {
+        Form1->LocateCell(column, row, outside);
+        benchmark::DoNotOptimize(column);
+        benchmark::DoNotOptimize(row);
+        benchmark::DoNotOptimize(outside);
+    }
+}
+BENCHMARK(BM_LocateCell);
+
+}  // namespace
+}  // namespace hexlife
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    hexlife::Application app(argc, argv);
+    auto form1 = std::make_unique<hexlife::TForm1>();
+    hexlife::Form1 = form1.get();
+    auto form2 = std::make_unique<hexlife::TForm2>();
+    hexlife::Form2 = form2.get();
+    auto form3 = std::make_unique<hexlife::TForm3>();
+    hexlife::Form3 = form3.get();
+    form1->show();
+    hexlife::Settle();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
