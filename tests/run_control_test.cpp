@@ -453,7 +453,8 @@ TEST_F(RunControlTest, ScrollBarFollowsTheKeyboard) {
     };
     const Case cases[] = {{Qt::Key_Down, 201},     {Qt::Key_Up, 200},     {Qt::Key_Up, 199},
                           {Qt::Key_PageDown, 200}, {Qt::Key_PageUp, 199}, {Qt::Key_Home, 1},
-                          {Qt::Key_Up, 1},         {Qt::Key_End, 2000},   {Qt::Key_Down, 2000}};
+                          {Qt::Key_Up, 1},         {Qt::Key_End, 2000},   {Qt::Key_Down, 2000},
+                          {Qt::Key_Left, 1999},    {Qt::Key_Left, 1998},  {Qt::Key_Right, 1999}};
     form.ScrollBar1->setFocus();
     for (const Case& test : cases) {
         SCOPED_TRACE(QKeySequence(test.key).toString().toStdString());

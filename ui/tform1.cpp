@@ -27,6 +27,7 @@
 #include "platform/messagebox.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
+#include "platform/scrollbar.h"
 #include "platform/timer.h"
 #include "ui/tform2.h"
 #include "ui/tform3.h"
@@ -142,7 +143,7 @@ void TForm1::CreateControls() {
     EditDelay1->setGeometry(624, 392, 153, 21);
     EditDelay1->setEnabled(false);
 
-    ScrollBar1 = new QScrollBar(Qt::Horizontal, client);
+    ScrollBar1 = new ScrollBar(Qt::Horizontal, client);
     ScrollBar1->setObjectName(QStringLiteral("ScrollBar1"));
     ScrollBar1->setGeometry(624, 424, 153, 17);
     ScrollBar1->setRange(MinDelay, MaxDelay);
