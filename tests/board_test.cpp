@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "tests/board_state.h"
+
 namespace hexlife {
 namespace {
 
@@ -14,20 +16,7 @@ using Plane = std::uint8_t[PlaneSize][PlaneSize];
 
 // The state as the program finds it at start, captured during static initialisation: the core's
 // variables are constant-initialised, so they are set before this runs and before any test.
-struct StartState {
-    std::uint8_t cells[PlaneSize][PlaneSize];
-    std::uint8_t nextCells[PlaneSize][PlaneSize];
-    std::int32_t rules[RuleCount];
-    std::uint64_t generation;
-    bool fieldStable;
-
-    StartState() : generation(Generation), fieldStable(FieldStable) {
-        std::memcpy(cells, Cells, sizeof cells);
-        std::memcpy(nextCells, NextCells, sizeof nextCells);
-        std::memcpy(rules, Rules, sizeof rules);
-    }
-};
-const StartState AtStart;
+const BoardState AtStart = BoardState::Capture();
 
 bool PlaneIsZero(const Plane& plane) {
     for (const auto& column : plane) {
@@ -52,13 +41,7 @@ TEST(BoardStart, EmptyBoardZeroGenerationDefaultRules) {
 
 class BoardTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::memset(Cells, 0, sizeof Cells);
-        std::memset(NextCells, 0, sizeof NextCells);
-        std::memcpy(Rules, DefaultRules, sizeof Rules);
-        Generation = 0;
-        FieldStable = false;
-    }
+    void SetUp() override { ResetBoardState(); }
 
     // Fills both planes, outside the used range too, with values no writer stores.
     static void FillWithMarkers() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "tests/board_state.h"
 
 namespace hexlife {
 namespace {
@@ -21,23 +22,7 @@ constexpr std::int32_t StoredColumns = 2 * EvenColumnCount - 1;  // 39
 constexpr std::int32_t StoredCells = StoredColumns * RowCount;   // 1053
 
 // Everything a load may or may not touch.
-struct State {
-    std::uint8_t cells[PlaneSize][PlaneSize];
-    std::uint8_t nextCells[PlaneSize][PlaneSize];
-    std::int32_t rules[RuleCount];
-    std::uint64_t generation;
-    bool fieldStable;
-
-    static State Capture() {
-        State s;
-        std::memcpy(s.cells, Cells, sizeof s.cells);
-        std::memcpy(s.nextCells, NextCells, sizeof s.nextCells);
-        std::memcpy(s.rules, Rules, sizeof s.rules);
-        s.generation = Generation;
-        s.fieldStable = FieldStable;
-        return s;
-    }
-};
+using State = BoardState;
 
 ::testing::AssertionResult Unchanged(const State& before) {
     const State now = State::Capture();

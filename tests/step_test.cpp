@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "tests/board_state.h"
 
 namespace hexlife {
 namespace {
@@ -63,13 +64,7 @@ bool ReferenceStep(const Plane& before, const std::int32_t (&rules)[RuleCount], 
 
 class StepTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::memset(Cells, 0, sizeof Cells);
-        std::memset(NextCells, 0, sizeof NextCells);
-        std::memcpy(Rules, DefaultRules, sizeof Rules);
-        Generation = 0;
-        FieldStable = false;
-    }
+    void SetUp() override { ResetBoardState(); }
 
     static void SetRules(std::initializer_list<std::int32_t> values) {
         std::int32_t k = 0;

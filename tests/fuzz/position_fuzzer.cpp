@@ -12,6 +12,7 @@
 
 #include "core/board.h"
 #include "files/position.h"
+#include "tests/board_state.h"
 
 namespace {
 
@@ -25,21 +26,7 @@ using hexlife::Rules;
 
 constexpr std::int32_t StoredColumns = 2 * hexlife::EvenColumnCount - 1;
 
-struct State {
-    std::uint8_t cells[PlaneSize][PlaneSize];
-    std::uint8_t nextCells[PlaneSize][PlaneSize];
-    std::int32_t rules[RuleCount];
-    std::uint64_t generation;
-    bool fieldStable;
-
-    void Capture() {
-        std::memcpy(cells, Cells, sizeof cells);
-        std::memcpy(nextCells, NextCells, sizeof nextCells);
-        std::memcpy(rules, Rules, sizeof rules);
-        generation = hexlife::Generation;
-        fieldStable = hexlife::FieldStable;
-    }
-};
+using State = hexlife::BoardState;
 
 // Large, so kept out of the stack frame.
 State before;
@@ -118,20 +105,20 @@ void CheckAgainstBefore(const Outcome& outcome) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     SetStateFrom(data, size);
-    before.Capture();
+    before = State::Capture();
     const Outcome outcome = Read(std::string(reinterpret_cast<const char*>(data), size));
     CheckAgainstBefore(outcome);
     if (outcome.result != ReadResult::Success) return 0;
 
     // Write the accepted position, spoil every stored cell and rule, and read it back.
-    loaded.Capture();
+    loaded = State::Capture();
     std::ostringstream out;
     hexlife::WritePosition(out, outcome.delay);
     for (std::int32_t k = 0; k < RuleCount; ++k) Rules[k] = loaded.rules[k] ^ 0x55;
     for (std::int32_t c = 0; c < StoredColumns; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) Cells[c][r] = loaded.cells[c][r] == 0 ? 1 : 0;
     }
-    before.Capture();
+    before = State::Capture();
     const Outcome back = Read(out.str());
     if (back.result != ReadResult::Success) Fail("a written position does not read back");
     CheckAgainstBefore(back);
