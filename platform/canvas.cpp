@@ -19,12 +19,12 @@ constexpr QRgb StampBrush = 0xffffffff;  // any opaque colour but the pen's
     case n:                                        \
         std::memcpy(to, from, (n) * sizeof(QRgb)); \
         return;
-#define HEXLIFE_COPY8(n)                                                            \
-    HEXLIFE_COPY(n)                                                                 \
-    HEXLIFE_COPY(n + 1)                                                             \
-    HEXLIFE_COPY(n + 2)                                                             \
-    HEXLIFE_COPY(n + 3) HEXLIFE_COPY(n + 4) HEXLIFE_COPY(n + 5) HEXLIFE_COPY(n + 6) \
-        HEXLIFE_COPY(n + 7)
+#define HEXLIFE_COPY8(n) \
+    HEXLIFE_COPY(n)      \
+    HEXLIFE_COPY(n + 1)  \
+    HEXLIFE_COPY(n + 2)  \
+    HEXLIFE_COPY(n + 3)  \
+    HEXLIFE_COPY(n + 4) HEXLIFE_COPY(n + 5) HEXLIFE_COPY(n + 6) HEXLIFE_COPY(n + 7)
 
 inline void CopyPixels(QRgb* to, const QRgb* from, std::int32_t count) {
     switch (count) {

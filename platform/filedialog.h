@@ -10,7 +10,7 @@ namespace hexlife {
 // without asking, the open dialog accepts the name of a file that does not exist, neither adds
 // an extension. Each use starts in the folder the last one ended in.
 class FileDialog {
-public:
+  public:
     enum class Kind { Open, Save };
 
     FileDialog(QWidget* parent, Kind kind, const QString& objectName);
@@ -25,7 +25,7 @@ public:
     // The full path of the chosen file.
     QString FileName() const { return fileName_; }
 
-private:
+  private:
     QWidget* parent_;
     Kind kind_;
     QString objectName_;

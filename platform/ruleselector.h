@@ -11,7 +11,7 @@ namespace hexlife {
 class RuleSelector : public QComboBox {
     Q_OBJECT
 
-public:
+  public:
     explicit RuleSelector(QWidget* parent = nullptr);
 
     // The selected item, -1 for none (also after the user typed in the text part).
@@ -21,7 +21,7 @@ public:
 
     std::function<void()> OnChange;
 
-private:
+  private:
     void UserChose(int index);
     void UserTyped();
     void ShowTextStart();

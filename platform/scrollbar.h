@@ -11,10 +11,10 @@ namespace hexlife {
 class ScrollBar : public QScrollBar {
     Q_OBJECT
 
-public:
+  public:
     explicit ScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -65,13 +65,13 @@ void FillBoard() {
 // Drops the test library's note about events placed outside their window: a drag that leaves
 // the window is meant to.
 class QuietOutsideWindow {
-public:
+  public:
     QuietOutsideWindow() { previous_ = qInstallMessageHandler(&Filter); }
     ~QuietOutsideWindow() { qInstallMessageHandler(previous_); }
     QuietOutsideWindow(const QuietOutsideWindow&) = delete;
     QuietOutsideWindow& operator=(const QuietOutsideWindow&) = delete;
 
-private:
+  private:
     static void Filter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
         if (text.contains(QLatin1String("occurs outside target window"))) return;
         if (previous_ != nullptr) previous_(type, context, text);
@@ -81,10 +81,10 @@ private:
 
 // Counts the mouse moves that reach the field.
 class MoveCounter : public QObject {
-public:
+  public:
     int moves = 0;
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MouseMove) ++moves;
         return false;
@@ -95,7 +95,7 @@ protected:
 // each event goes to the main window, which hands it to the widget under the pointer or to the
 // one that holds the mouse since a press. Every move is one event, however far it goes.
 class Mouse {
-public:
+  public:
     explicit Mouse(TForm1& form) : form_(form) {}
     ~Mouse() {
         for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
@@ -128,7 +128,7 @@ public:
                             Window()->mapFromGlobal(form_.Field->mapToGlobal(fieldPoint)));
     }
 
-private:
+  private:
     QWindow* Window() const { return form_.windowHandle(); }
     QPoint Local() const { return Window()->mapFromGlobal(global_); }
 
@@ -138,7 +138,7 @@ private:
 };
 
 class MouseEditTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -175,7 +175,7 @@ ModalScript::Step AnswerWarning(TForm1& form, WarningSeen* seen,
 }
 
 class RunControlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));

@@ -110,33 +110,33 @@ void TForm1::CreateControls() {
                                &ComboBox5, &ComboBox6, &ComboBox7};
     for (int k = 0; k < 7; ++k) {
         const std::string labelName = "Label" + std::to_string(k + 1);
-        RuleLabels[k] = AddLabel(Rules1, labelName.c_str(), QString::number(k),
-                                 QRect(24, 24 + 24 * k, 6, 13));
+        RuleLabels[k] =
+            AddLabel(Rules1, labelName.c_str(), QString::number(k), QRect(24, 24 + 24 * k, 6, 13));
         auto* box = new RuleSelector(Rules1);
         box->setObjectName(QStringLiteral("ComboBox%1").arg(k + 1));
-        box->addItems({QStringLiteral("Жизнь"), QStringLiteral("Смерть"),
-                       QStringLiteral("Рождение")});
+        box->addItems(
+            {QStringLiteral("Жизнь"), QStringLiteral("Смерть"), QStringLiteral("Рождение")});
         box->setGeometry(56, 24 + 24 * k, 73, 21);
         box->SetItemIndex(startRules[k]);
         box->OnChange = [this] { ResetLife(); };
         *boxes[k] = box;
     }
 
-    ButtonStart1 = AddButton(client, "ButtonStart1", QStringLiteral("&Старт"),
-                             QRect(624, 208, 153, 25));
-    ButtonStep1 = AddButton(client, "ButtonStep1", QStringLiteral("По&шагово"),
-                            QRect(624, 248, 153, 25));
-    ButtonClear1 = AddButton(client, "ButtonClear1", QStringLiteral("О&чистить"),
-                             QRect(624, 288, 153, 25));
-    ButtonRandom1 = AddButton(client, "ButtonRandom1", QStringLiteral("С&лучайно"),
-                              QRect(624, 328, 153, 25));
+    ButtonStart1 =
+        AddButton(client, "ButtonStart1", QStringLiteral("&Старт"), QRect(624, 208, 153, 25));
+    ButtonStep1 =
+        AddButton(client, "ButtonStep1", QStringLiteral("По&шагово"), QRect(624, 248, 153, 25));
+    ButtonClear1 =
+        AddButton(client, "ButtonClear1", QStringLiteral("О&чистить"), QRect(624, 288, 153, 25));
+    ButtonRandom1 =
+        AddButton(client, "ButtonRandom1", QStringLiteral("С&лучайно"), QRect(624, 328, 153, 25));
     connect(ButtonStart1, &QPushButton::clicked, this, [this] { ButtonStart1Click(); });
     connect(ButtonStep1, &QPushButton::clicked, this, [this] { ButtonStep1Click(); });
     connect(ButtonClear1, &QPushButton::clicked, this, [this] { ButtonClear1Click(); });
     connect(ButtonRandom1, &QPushButton::clicked, this, [this] { ButtonRandom1Click(); });
 
-    LabelDelay = AddLabel(client, "LabelDelay", QStringLiteral("Задержка, мс"),
-                          QRect(624, 376, 71, 13));
+    LabelDelay =
+        AddLabel(client, "LabelDelay", QStringLiteral("Задержка, мс"), QRect(624, 376, 71, 13));
 
     EditDelay1 = new QLineEdit(QString::number(StartDelay), client);
     EditDelay1->setObjectName(QStringLiteral("EditDelay1"));
@@ -164,15 +164,15 @@ void TForm1::CreateControls() {
     Timer2->SetInterval(InputPause);
     Timer2->OnTimer = [this] { Timer2Timer(); };
 
-    OpenDialog1 = std::make_unique<FileDialog>(this, FileDialog::Kind::Open,
-                                               QStringLiteral("OpenDialog1"));
-    SaveDialog1 = std::make_unique<FileDialog>(this, FileDialog::Kind::Save,
-                                               QStringLiteral("SaveDialog1"));
+    OpenDialog1 =
+        std::make_unique<FileDialog>(this, FileDialog::Kind::Open, QStringLiteral("OpenDialog1"));
+    SaveDialog1 =
+        std::make_unique<FileDialog>(this, FileDialog::Kind::Save, QStringLiteral("SaveDialog1"));
 
     // Tab order: step, start, the rule selectors, clear, (the disabled delay box), scroll bar,
     // random.
-    QWidget* order[] = {ButtonStep1, ButtonStart1, ComboBox1,    ComboBox2,  ComboBox3,
-                        ComboBox4,   ComboBox5,    ComboBox6,    ComboBox7,  ButtonClear1,
+    QWidget* order[] = {ButtonStep1, ButtonStart1, ComboBox1,    ComboBox2, ComboBox3,
+                        ComboBox4,   ComboBox5,    ComboBox6,    ComboBox7, ButtonClear1,
                         EditDelay1,  ScrollBar1,   ButtonRandom1};
     for (std::size_t k = 0; k + 1 < std::size(order); ++k) setTabOrder(order[k], order[k + 1]);
 }

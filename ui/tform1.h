@@ -32,7 +32,7 @@ extern bool FieldInputEnabled;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -110,10 +110,10 @@ public:
     void Help1Click();
     void About1Click();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void CreateControls();
     void CreateMenu();
     QPoint PointerFieldPoint() const;

@@ -13,7 +13,7 @@ class PaintBox;
 class TForm2 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm2(QWidget* parent = nullptr);
     ~TForm2() override;
 

@@ -10,7 +10,7 @@ namespace hexlife {
 class TForm3 : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm3(QWidget* parent = nullptr);
     ~TForm3() override;
 
