@@ -63,8 +63,8 @@ void Timer::SetInterval(int milliseconds) {
 void Timer::Arm() {
     if (descriptor_ >= 0) {
         // Setting the descriptor also clears an expiry not yet read.
-        const itimerspec spec{{0, 0}, ToTimespec(due_)};
-        timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &spec, nullptr);
+        const itimerspec setting{{0, 0}, ToTimespec(due_)};
+        timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &setting, nullptr);
         return;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
@@ -74,8 +74,8 @@ void Timer::Arm() {
 
 void Timer::Disarm() {
     if (descriptor_ >= 0) {
-        const itimerspec spec{{0, 0}, {0, 0}};
-        timerfd_settime(descriptor_, 0, &spec, nullptr);
+        const itimerspec setting{{0, 0}, {0, 0}};
+        timerfd_settime(descriptor_, 0, &setting, nullptr);
     } else {
         timer_.stop();
     }

@@ -75,7 +75,7 @@ TEST_F(BoardTest, ClearFieldClearsColumns0To39Rows0To27Only) {
     EXPECT_EQ(std::memcmp(NextCells, nextBefore, sizeof nextBefore), 0) << "NextCells touched";
 }
 
-// The fill as described: srand(seed), then one rand() per cell, columns 0..38 outer, rows 0..27
+// The fill: srand(seed), then one rand() per cell, columns 0..38 outer, rows 0..27
 // inner, live when the draw is divisible by 5.
 void ReferenceFill(std::time_t seed, Plane& plane) {
     std::srand(static_cast<unsigned>(seed));

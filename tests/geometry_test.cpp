@@ -199,7 +199,7 @@ std::string Disagreement(std::int32_t x, std::int32_t y) {
     return text.str();
 }
 
-TEST(Picking, DescribedPoints) {
+TEST(Picking, EdgePoints) {
     struct Case {
         std::int32_t x, y;
         std::int32_t column, row;

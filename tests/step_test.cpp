@@ -195,7 +195,7 @@ TEST_F(StepTest, CellLooksAtExactlyItsNeighbours) {
     }
 }
 
-TEST_F(StepTest, DescribedCases) {
+TEST_F(StepTest, EdgeCases) {
     {
         SCOPED_TRACE("empty board, default rules: stable at once");
         NextGeneration();
