@@ -256,6 +256,39 @@ TEST_F(RunControlTest, StartAndStopSwitchTheControlsAndKeepTheBoard) {
     EXPECT_TRUE(ticks.empty());
 }
 
+// "&Старт" and the menu "&Справка" share the accelerator С; the button's comes first, from
+// whichever control has the focus, and the key is not typed into a rule selector.
+TEST_F(RunControlTest, AltEsStartsAndStopsTheRunFromAnyControl) {
+    ModalScript noBox({});
+    SetDelay(2000);
+    const auto altEs = [this](QWidget* focus) {
+        form.activateWindow();
+        focus->setFocus();
+        QTest::sendKeyEvent(QTest::Click, focus, static_cast<Qt::Key>(u'С'), QStringLiteral("с"),
+                            Qt::AltModifier);
+    };
+    QLineEdit* const lineEdit = form.ComboBox4->lineEdit();
+    const QString text = lineEdit->text();
+
+    altEs(lineEdit);
+    EXPECT_EQ(ReadControls(form), Running);
+    EXPECT_TRUE(form.Timer1->Enabled());
+    EXPECT_EQ(lineEdit->text(), text);
+    EXPECT_FALSE(form.HelpMain->isVisible());
+
+    altEs(form.ScrollBar1);
+    EXPECT_EQ(ReadControls(form), Idle);
+    EXPECT_FALSE(form.Timer1->Enabled());
+
+    altEs(form.ButtonClear1);
+    EXPECT_EQ(ReadControls(form), Running);
+    altEs(lineEdit);
+    EXPECT_EQ(ReadControls(form), Idle);
+    EXPECT_EQ(lineEdit->text(), text);
+    EXPECT_EQ(form.ComboBox4->ItemIndex(), DefaultRules[3]);
+    EXPECT_TRUE(ticks.empty());
+}
+
 TEST_F(RunControlTest, CreatingTheWindowReadsTheSelectorsIntoTheRules) {
     std::fill(std::begin(Rules), std::end(Rules), 7);
     TForm1 another;

@@ -322,7 +322,7 @@ void TypeLetter(QWidget* target, char16_t upper, Qt::KeyboardModifiers modifiers
 }
 
 // Alt+Ф opens "&Файл", and "в" in it chooses "&Выход", which closes the window. ("&Справка"
-// shares its letter with the "&Старт" button, so Alt+С is no menu accelerator of its own.)
+// shares its letter with the "&Старт" button, whose accelerator Alt+С comes first.)
 TEST_F(MainWindowLayout, AcceleratorsOpenTheFileMenuAndChooseExit) {
     form.show();
     form.activateWindow();

@@ -1,11 +1,13 @@
 #include "ui/tform1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +80,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     SetUpForm(this, QStringLiteral("Гексагональная игра \"Жизнь\""),
               QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
     move(186, 105);
+    // Sees the keys of this window's widgets before the shortcut map does (see eventFilter).
+    qApp->installEventFilter(this);
     FormCreate();
 }
 
@@ -503,6 +507,30 @@ void TForm1::About1Click() {
     Form3->show();
     Form3->raise();
     Form3->activateWindow();
+}
+
+// "&Старт" and the menu "&Справка" both mark С. Qt treats such a key as ambiguous and acts on
+// neither; here, as on the platform the program comes from, the button's accelerator comes
+// before the menu bar's. The key press that Qt delivers after the override is swallowed, so
+// that it is not typed into a rule selector that has the focus.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence accelerator = QKeySequence::mnemonic(ButtonStart1->text());
+    const bool matches = !accelerator.isEmpty() && key->keyCombination() == accelerator[0];
+    if (type == QEvent::KeyPress) {
+        if (!swallowAcceleratorPress_ || !matches) return false;
+        swallowAcceleratorPress_ = false;
+        return true;
+    }
+    if (!matches || !ButtonStart1->isVisible() || !ButtonStart1->isEnabled()) return false;
+    key->accept();
+    swallowAcceleratorPress_ = true;
+    ButtonStart1->click();
+    return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

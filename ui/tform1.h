@@ -112,6 +112,7 @@ class TForm1 : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
@@ -128,6 +129,8 @@ class TForm1 : public QMainWindow {
         bool painted;
     };
     std::optional<DragAnchor> drag_;
+    // The key press that follows a button accelerator taken over from the menu bar.
+    bool swallowAcceleratorPress_ = false;
 };
 
 extern TForm1* Form1;
