@@ -13,12 +13,12 @@ namespace {
 
 // While the application object is being made, Qt's complaints about a missing display are
 // held back and its fatal error becomes one clear line and a plain non-zero exit, not an abort.
-void StartUpMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void StartUpMessages(QtMsgType type, const QMessageLogContext&, const QString&) {
     if (type != QtFatalMsg) return;
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "hexlife: cannot open a display (DISPLAY=%s): %s\n",
-                 display != nullptr ? display : "not set",
-                 message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit().constData());
+    std::fprintf(stderr,
+                 "hexlife: cannot open a display (DISPLAY=%s); it needs a graphical session\n",
+                 display != nullptr && *display != '\0' ? display : "not set");
     std::fflush(stderr);
     std::_Exit(1);
 }
