@@ -510,9 +510,9 @@ void TForm1::About1Click() {
 }
 
 // "&Старт" and the menu "&Справка" both mark С. Qt treats such a key as ambiguous and acts on
-// neither; here, as on the platform the program comes from, the button's accelerator comes
-// before the menu bar's. The key press that Qt delivers after the override is swallowed, so
-// that it is not typed into a rule selector that has the focus.
+// neither; here the button's accelerator comes before the menu bar's, as a window's controls
+// usually do. The key press that Qt delivers after the override is swallowed, so that it is not
+// typed into a rule selector that has the focus.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
