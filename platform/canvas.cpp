@@ -4,13 +4,21 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
+
+#include "core/board.h"
 
 namespace hexlife {
 
 namespace {
 constexpr QRgb PenColor = 0xff000000;    // the default pen: solid black
 constexpr QRgb StampBrush = 0xffffffff;  // any opaque colour but the pen's
+constexpr QRgb UnknownBrush = 0;         // a brush always has alpha 255
+
+// The board's cells that a canvas keeps in order: every pair DrawAllCells visits.
+constexpr std::int32_t CellColumns = 2 * EvenColumnCount - 1;
+constexpr std::int32_t CellRows = RowCount + 1;
 
 // Copies a run of pixels. The runs of a cell are short and come in a few lengths over and
 // over; a copy of fixed size per length is straight-line code, where a call to memcpy would
@@ -75,6 +83,29 @@ ImageCanvas::ImageCanvas() {
         cellMin_ = {std::min(cellMin_.x, cellShape_[k].x), std::min(cellMin_.y, cellShape_[k].y)};
         cellMax_ = {std::max(cellMax_.x, cellShape_[k].x), std::max(cellMax_.y, cellShape_[k].y)};
     }
+    cellX0_ = cell[0].x;
+    cellDx_ = CellPolygon(1, 0)[0].x - cellX0_;
+    cellDy_ = CellPolygon(0, 1)[0].y - cell[0].y;
+    cellY0_ = {cell[0].y, CellPolygon(1, 0)[0].y};
+    cellBrush_.assign(static_cast<std::size_t>(CellColumns * CellRows), UnknownBrush);
+}
+
+std::int32_t ImageCanvas::CellAtOrigin(Point origin) const {
+    const std::int32_t dx = origin.x - cellX0_;
+    if (dx < 0 || dx % cellDx_ != 0) return -1;
+    const std::int32_t column = dx / cellDx_;
+    if (column >= CellColumns) return -1;
+    const std::int32_t dy = origin.y - cellY0_[column % 2];
+    if (dy < 0 || dy % cellDy_ != 0) return -1;
+    const std::int32_t row = dy / cellDy_;
+    if (row >= CellRows) return -1;
+    return column * CellRows + row;
+}
+
+void ImageCanvas::ForgetCells() {
+    if (!cellsKnown_) return;
+    std::fill(cellBrush_.begin(), cellBrush_.end(), UnknownBrush);
+    cellsKnown_ = false;
 }
 
 QRect ImageCanvas::TakeTouched() {
@@ -106,32 +137,29 @@ void ImageCanvas::Attach(QImage* image, std::int32_t scale) {
     width_ = image_ != nullptr ? image_->width() : 0;
     height_ = image_ != nullptr ? image_->height() : 0;
     stride_ = image_ != nullptr ? image_->bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)) : 0;
+    ForgetCells();
 }
 
 void ImageCanvas::MoveTo(std::int32_t x, std::int32_t y) { pen_ = {x, y}; }
 
 void ImageCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    ForgetCells();
     Touch(std::min(pen_.x, x), std::min(pen_.y, y), std::max(pen_.x, x), std::max(pen_.y, y));
     PlotLine(pen_, {x, y}, PenColor);
     pen_ = {x, y};
 }
 
-void ImageCanvas::SetBrushColor(const QColor& color) {
-    const QRgb brush = color.rgb() | 0xff000000;
-    if (brush != brush_) brushPixels_ = nullptr;
-    brush_ = brush;
-}
+void ImageCanvas::SetBrushColor(const QColor& color) { brush_ = color.rgb() | 0xff000000; }
 
 void ImageCanvas::Polygon(std::span<const Point> points) {
     if (points.empty() || image_ == nullptr) return;
     const Point& first = points.front();
     if (shortcuts_ && IsCellShape(points)) {
-        Touch(first.x + cellMin_.x, first.y + cellMin_.y, first.x + cellMax_.x,
-              first.y + cellMax_.y);
-        Stamp(first);
+        DrawCellShape(first);
         pen_ = first;
         return;
     }
+    ForgetCells();
     Point low = first;
     Point high = first;
     for (const Point& p : points) {
@@ -180,7 +208,7 @@ void ImageCanvas::MakeStamp() {
     general.brush_ = StampBrush;
     general.Polygon(placed);
 
-    stampPieces_.clear();
+    stamp_ = StampPieces();
     stampOutline_.clear();
     for (std::int32_t y = 0; y < scratch.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
@@ -195,65 +223,145 @@ void ImageCanvas::MakeStamp() {
                 stampOutline_.push_back(line[x] == PenColor);
                 ++x;
             }
-            stampPieces_.push_back({y - origin.y * scale_, start - origin.x * scale_, x - start,
-                                    static_cast<std::int32_t>(stampOutline_.size()) - (x - start),
-                                    0});
+            stamp_.pieces.push_back({y - origin.y * scale_, start - origin.x * scale_, x - start,
+                                     static_cast<std::int32_t>(stampOutline_.size()) - (x - start),
+                                     0});
         }
     }
-    stampLeft_ = stampRight_ = stampTop_ = stampBottom_ = 0;
-    for (const StampPiece& piece : stampPieces_) {
-        stampLeft_ = std::min(stampLeft_, piece.x);
-        stampRight_ = std::max(stampRight_, piece.x + piece.length);
-        stampTop_ = std::min(stampTop_, piece.y);
-        stampBottom_ = std::max(stampBottom_, piece.y + 1);
+    for (const StampPiece& piece : stamp_.pieces) {
+        stamp_.left = std::min(stamp_.left, piece.x);
+        stamp_.right = std::max(stamp_.right, piece.x + piece.length);
+        stamp_.top = std::min(stamp_.top, piece.y);
+        stamp_.bottom = std::max(stamp_.bottom, piece.y + 1);
     }
     for (StampColors& colors : stampColors_) colors.pixels.clear();
-    brushPixels_ = nullptr;
-    stampStride_ = 0;
     stampScale_ = scale_;
+    FindLaterNeighbours();
 }
 
-void ImageCanvas::PlaceStampPieces() {
-    for (StampPiece& piece : stampPieces_) piece.offset = piece.y * stride_ + piece.x;
-    stampStride_ = stride_;
-}
-
-const QRgb* ImageCanvas::StampPixels() {
-    if (brushPixels_ != nullptr) return brushPixels_;
-    for (const StampColors& colors : stampColors_) {
-        if (!colors.pixels.empty() && colors.brush == brush_) {
-            return brushPixels_ = colors.pixels.data();
+// For a cell of either column parity, the cells after it in drawing order whose pictures
+// overlap its own, and the pieces of theirs that lie on it. The board is the same lattice
+// throughout, so one cell of each parity stands for all.
+void ImageCanvas::FindLaterNeighbours() {
+    const std::int32_t width = stamp_.right - stamp_.left;
+    const std::int32_t height = stamp_.bottom - stamp_.top;
+    std::vector<bool> covered(static_cast<std::size_t>(width) * height, false);
+    for (const StampPiece& piece : stamp_.pieces) {
+        for (std::int32_t x = piece.x; x < piece.x + piece.length; ++x) {
+            covered[static_cast<std::size_t>(piece.y - stamp_.top) * width + (x - stamp_.left)] =
+                true;
         }
+    }
+    const auto on = [&](std::int32_t x, std::int32_t y) {
+        return x >= stamp_.left && x < stamp_.right && y >= stamp_.top && y < stamp_.bottom &&
+               covered[static_cast<std::size_t>(y - stamp_.top) * width + (x - stamp_.left)];
+    };
+    for (std::int32_t parity = 0; parity < 2; ++parity) {
+        std::vector<LaterNeighbour>& found = laterNeighbours_[parity];
+        found.clear();
+        const std::int32_t column = parity;
+        const std::int32_t row = 4;  // far enough from the edges for every neighbour
+        const Point origin = CellPolygon(column, row)[0];
+        for (std::int32_t dc = 0; dc <= 1; ++dc) {
+            for (std::int32_t dr = -3; dr <= 3; ++dr) {
+                if (dc == 0 && dr <= 0) continue;  // not after the cell
+                const Point other = CellPolygon(column + dc, row + dr)[0];
+                const std::int32_t shiftX = (other.x - origin.x) * scale_;
+                const std::int32_t shiftY = (other.y - origin.y) * scale_;
+                LaterNeighbour neighbour{dc, dr, {}};
+                for (const StampPiece& piece : stamp_.pieces) {
+                    const std::int32_t y = piece.y + shiftY;
+                    std::int32_t x = piece.x + shiftX;
+                    const std::int32_t end = x + piece.length;
+                    while (x < end) {
+                        if (!on(x, y)) {
+                            ++x;
+                            continue;
+                        }
+                        const std::int32_t start = x;
+                        while (x < end && on(x, y)) ++x;
+                        neighbour.over.pieces.push_back(
+                            {y, start, x - start, piece.first + (start - piece.x - shiftX), 0});
+                    }
+                }
+                if (neighbour.over.pieces.empty()) continue;
+                StampPieces& over = neighbour.over;
+                over.left = over.top = std::numeric_limits<std::int32_t>::max();
+                over.right = over.bottom = std::numeric_limits<std::int32_t>::min();
+                for (const StampPiece& piece : over.pieces) {
+                    over.left = std::min(over.left, piece.x);
+                    over.right = std::max(over.right, piece.x + piece.length);
+                    over.top = std::min(over.top, piece.y);
+                    over.bottom = std::max(over.bottom, piece.y + 1);
+                }
+                found.push_back(std::move(neighbour));
+            }
+        }
+    }
+}
+
+void ImageCanvas::PlacePieces(StampPieces& pieces) {
+    for (StampPiece& piece : pieces.pieces) piece.offset = piece.y * stride_ + piece.x;
+    pieces.stride = stride_;
+}
+
+const QRgb* ImageCanvas::StampPixels(QRgb brush) {
+    for (const StampColors& colors : stampColors_) {
+        if (!colors.pixels.empty() && colors.brush == brush) return colors.pixels.data();
     }
     StampColors& colors = stampColors_[nextStampColors_];
     nextStampColors_ = (nextStampColors_ + 1) % stampColors_.size();
-    colors.brush = brush_;
+    colors.brush = brush;
     colors.pixels.resize(stampOutline_.size());
     for (std::size_t k = 0; k < stampOutline_.size(); ++k) {
-        colors.pixels[k] = stampOutline_[k] ? PenColor : brush_;
+        colors.pixels[k] = stampOutline_[k] ? PenColor : brush;
     }
-    return brushPixels_ = colors.pixels.data();
+    return colors.pixels.data();
 }
 
-void ImageCanvas::Stamp(Point origin) {
+void ImageCanvas::DrawCellShape(Point origin) {
     if (stampScale_ != scale_) MakeStamp();
-    const QRgb* pixels = StampPixels();
+    const std::int32_t cell = CellAtOrigin(origin);
+    if (cell >= 0 && cellBrush_[static_cast<std::size_t>(cell)] == brush_) return;
+    Touch(origin.x + cellMin_.x, origin.y + cellMin_.y, origin.x + cellMax_.x,
+          origin.y + cellMax_.y);
+    if (cell < 0) {
+        // Over cells of the board, perhaps, but not in their order.
+        ForgetCells();
+        WritePieces(stamp_, origin, StampPixels(brush_));
+        return;
+    }
+    WritePieces(stamp_, origin, StampPixels(brush_));
+    cellBrush_[static_cast<std::size_t>(cell)] = brush_;
+    cellsKnown_ = true;
+    const std::int32_t column = cell / CellRows;
+    const std::int32_t row = cell % CellRows;
+    for (LaterNeighbour& neighbour : laterNeighbours_[column % 2]) {
+        const std::int32_t c = column + neighbour.dc;
+        const std::int32_t r = row + neighbour.dr;
+        if (c >= CellColumns || r < 0 || r >= CellRows) continue;
+        const QRgb brush = cellBrush_[static_cast<std::size_t>(c * CellRows + r)];
+        if (brush != UnknownBrush) WritePieces(neighbour.over, origin, StampPixels(brush));
+    }
+}
+
+void ImageCanvas::WritePieces(StampPieces& pieces, Point origin, const QRgb* pixels) {
     const std::int64_t originX = static_cast<std::int64_t>(origin.x) * scale_;
     const std::int64_t originY = static_cast<std::int64_t>(origin.y) * scale_;
     // bits() also makes the image's data its own if a copy of the image shares it.
     auto* bits = reinterpret_cast<QRgb*>(image_->bits());
 
-    if (originX + stampLeft_ >= 0 && originX + stampRight_ <= width_ && originY + stampTop_ >= 0 &&
-        originY + stampBottom_ <= height_) {
-        if (stampStride_ != stride_) PlaceStampPieces();
+    if (originX + pieces.left >= 0 && originX + pieces.right <= width_ &&
+        originY + pieces.top >= 0 && originY + pieces.bottom <= height_) {
+        if (pieces.stride != stride_) PlacePieces(pieces);
         QRgb* at = bits + originY * stride_ + originX;
-        for (const StampPiece& piece : stampPieces_) {
+        for (const StampPiece& piece : pieces.pieces) {
             CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
         }
         return;
     }
 
-    for (const StampPiece& piece : stampPieces_) {
+    for (const StampPiece& piece : pieces.pieces) {
         const std::int64_t y = originY + piece.y;
         if (y < 0 || y >= height_) continue;
         const std::int64_t x0 = originX + piece.x;

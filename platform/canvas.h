@@ -34,6 +34,15 @@ class Canvas {
 // path into a scratch image, and its rows of pixels are then copied into place. The pixels are
 // the same either way, since the general path gives the same pixels for any whole-pixel shift
 // of a polygon. Lines whose every pixel lies inside the image skip the clipping.
+//
+// A cell-shaped polygon at the place of a board cell is that cell. Neighbouring cells share
+// their outlines, and where the two outlines run a pixel apart the cell drawn last decides, so
+// a full paint's picture depends on its order (columns, then rows). The canvas keeps the cells
+// in that order: it remembers the brush each cell was last drawn in, puts the parts of the
+// later neighbours that a newly drawn cell covers back on top, and skips a cell drawn again in
+// the brush it already shows. The picture after any sequence of cells is then the one a full
+// paint from the same colours gives, and a generation costs only the cells that changed. Any
+// other drawing (lines, other polygons) and a new image make the canvas forget the cells.
 class ImageCanvas final : public Canvas {
   public:
     ImageCanvas();
@@ -67,6 +76,19 @@ class ImageCanvas final : public Canvas {
         std::int32_t first;
         qsizetype offset;  // y * the image's line stride + x
     };
+    // Row pieces with their extent around the origin: [left, right) x [top, bottom).
+    struct StampPieces {
+        std::vector<StampPiece> pieces;
+        std::int32_t left = 0, right = 0, top = 0, bottom = 0;
+        qsizetype stride = 0;  // the stride the pieces' offsets were worked out for
+    };
+    // A later neighbour of a cell (dc columns and dr rows away, for one column parity), and
+    // the pieces of its picture that lie on the cell's, relative to the cell's origin.
+    struct LaterNeighbour {
+        std::int32_t dc;
+        std::int32_t dr;
+        StampPieces over;
+    };
     // The pre-drawn cell's pixels for one brush colour.
     struct StampColors {
         QRgb brush;
@@ -79,9 +101,14 @@ class ImageCanvas final : public Canvas {
     void FillPolygon(std::span<const Point> points, QRgb color);
     bool IsCellShape(std::span<const Point> points) const;
     void MakeStamp();
-    void PlaceStampPieces();
-    const QRgb* StampPixels();
-    void Stamp(Point origin);
+    void FindLaterNeighbours();
+    void PlacePieces(StampPieces& pieces);
+    const QRgb* StampPixels(QRgb brush);
+    void WritePieces(StampPieces& pieces, Point origin, const QRgb* pixels);
+    void DrawCellShape(Point origin);
+    // The board cell whose first corner is at origin, as its index in drawing order; -1: none.
+    std::int32_t CellAtOrigin(Point origin) const;
+    void ForgetCells();
 
     QImage* image_ = nullptr;
     std::int32_t scale_ = 1;
@@ -101,15 +128,22 @@ class ImageCanvas final : public Canvas {
     Point cellMin_{0, 0};             // the cell's bounds, relative to its first corner
     Point cellMax_{0, 0};
     std::int32_t stampScale_ = 0;  // the scale the stamp was made for; 0: none yet
-    std::vector<StampPiece> stampPieces_;
+    StampPieces stamp_;
     std::vector<bool> stampOutline_;  // per stamp pixel: pen (true) or brush
-    // The stamp's extent in image pixels around its origin: [left, right) x [top, bottom).
-    std::int32_t stampLeft_ = 0, stampRight_ = 0, stampTop_ = 0, stampBottom_ = 0;
-    qsizetype stampStride_ = 0;  // the stride the pieces' offsets were worked out for
     // The field alternates two brushes; a few colours are kept so that neither is rebuilt.
     std::array<StampColors, 4> stampColors_;
     std::size_t nextStampColors_ = 0;
-    const QRgb* brushPixels_ = nullptr;  // the stamp colours of brush_, once looked up
+    // The later neighbours whose pictures overlap a cell's, for even and for odd columns.
+    std::array<std::vector<LaterNeighbour>, 2> laterNeighbours_;
+
+    // Where the board's cells have their first corners: column c at x = cellX0_ + c * cellDx_,
+    // row r at y = cellY0_[c % 2] + r * cellDy_.
+    std::int32_t cellX0_ = 0, cellDx_ = 1, cellDy_ = 1;
+    std::array<std::int32_t, 2> cellY0_{};
+    // Per board cell in drawing order, the brush its picture shows; 0 (no brush has alpha 0):
+    // not known.
+    std::vector<QRgb> cellBrush_;
+    bool cellsKnown_ = false;  // some entry of cellBrush_ is set
 };
 
 }  // namespace hexlife

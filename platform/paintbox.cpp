@@ -1,12 +1,13 @@
 #include "platform/paintbox.h"
 
 #include <QEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/framepacer.h"
 
 namespace hexlife {
 
@@ -14,6 +15,8 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
     // The picture is opaque and fully ours: no background erase before paintEvent.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    updateTimer_.setSingleShot(true);
+    connect(&updateTimer_, &QTimer::timeout, this, &PaintBox::SendUpdate);
     canvas_.OnTouched = [this] { ScheduleUpdate(); };
 }
 
@@ -50,25 +53,25 @@ const QImage& PaintBox::Image() {
     return image_;
 }
 
-void PaintBox::Flush() { MarkDirty(rect()); }
-
 void PaintBox::MarkDirty(const QRect& area) {
     dirty_ |= area;
     ScheduleUpdate();
 }
 
 void PaintBox::ScheduleUpdate() {
-    if (updatePending_) return;
-    updatePending_ = true;
-    QMetaObject::invokeMethod(
-        this, [this] { SendUpdate(); }, Qt::QueuedConnection);
+    if (!updateTimer_.isActive()) updateTimer_.start(0);
 }
 
 void PaintBox::SendUpdate() {
-    updatePending_ = false;
+    updateTimer_.stop();
     const QRect area = (dirty_ | canvas_.TakeTouched()).intersected(rect());
     dirty_ = QRect();
     if (!area.isEmpty()) update(area);
+}
+
+void PaintBox::ShowNow() {
+    SendUpdate();
+    FramePacer::ShowNow(this);
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {

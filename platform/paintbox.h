@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -25,8 +26,9 @@ class PaintBox : public QWidget {
     // Whole device pixels per box pixel.
     std::int32_t Scale() const;
 
-    // Marks the whole box for the next screen update (after drawing on the canvas).
-    void Flush();
+    // Puts what has been drawn on the screen now instead of after the current event (or at the
+    // next frame, where the window's updates are paced): before a modal box opens, for one.
+    void ShowNow();
 
     std::function<void()> OnPaint;
     std::function<void(Qt::MouseButtons buttons)> OnMouseDown;
@@ -51,8 +53,8 @@ class PaintBox : public QWidget {
     QImage image_;
     // Collects what it draws on; every cell of a step adds to that.
     ImageCanvas canvas_;
-    QRect dirty_;  // marked by the box itself
-    bool updatePending_ = false;
+    QRect dirty_;         // marked by the box itself
+    QTimer updateTimer_;  // a zero timer: fires once the current event is done
     bool painting_ = false;
 };
 

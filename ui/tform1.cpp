@@ -26,6 +26,7 @@
 #include "files/position.h"
 #include "platform/filedialog.h"
 #include "platform/formstyle.h"
+#include "platform/framepacer.h"
 #include "platform/messagebox.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
@@ -80,6 +81,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     SetUpForm(this, QStringLiteral("Гексагональная игра \"Жизнь\""),
               QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
     move(186, 105);
+    // While running, the field and the generation label change every millisecond or so.
+    new FramePacer(this);
     // Sees the keys of this window's widgets before the shortcut map does (see eventFilter).
     qApp->installEventFilter(this);
     FormCreate();
@@ -257,6 +260,9 @@ void TForm1::MakeGeneration() {
     DrawAllCells();
     if (FieldStable) {
         Timer1->SetEnabled(false);
+        // The window's screen updates wait for the display's next frame; the last generation
+        // is to be on the screen before the box opens over it.
+        Field->ShowNow();
         ShowWarning(this, QString::fromUtf8(StoppedText));
         SetIdleControls();
     }

@@ -1,0 +1,62 @@
+#include "platform/framepacer.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace hexlife {
+
+FramePacer::FramePacer(QWidget* window) : QObject(window), window_(window) {
+    frameEnd_.setSingleShot(true);
+    frameEnd_.setTimerType(Qt::PreciseTimer);
+    connect(&frameEnd_, &QTimer::timeout, this, &FramePacer::Repaint);
+    window_->installEventFilter(this);
+}
+
+std::chrono::nanoseconds FramePacer::FramePeriod() const {
+    const QScreen* screen = window_->screen();
+    const double rate = screen != nullptr ? screen->refreshRate() : 0.0;
+    // A screen that reports no rate, or an absurd one, is taken as the common 60 Hz.
+    const double hertz = rate >= 20.0 && rate <= 1000.0 ? rate : 60.0;
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 / hertz));
+}
+
+// Qt posts one update request for all that becomes dirty until the window is repainted, and
+// posts none while one is outstanding; a held request is therefore answered by Repaint.
+bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_ || event->type() != QEvent::UpdateRequest || passing_) return false;
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = lastRepaint_ + FramePeriod();
+    if (now >= due && !frameEnd_.isActive()) {
+        lastRepaint_ = now;
+        return false;
+    }
+    if (!frameEnd_.isActive()) {
+        frameEnd_.start(std::max(std::chrono::milliseconds(0),
+                                 std::chrono::ceil<std::chrono::milliseconds>(due - now)));
+    }
+    return true;
+}
+
+void FramePacer::Repaint() {
+    frameEnd_.stop();
+    lastRepaint_ = Clock::now();
+    passing_ = true;
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window_, &request);
+    passing_ = false;
+}
+
+void FramePacer::ShowNow(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (auto* pacer = window->findChild<FramePacer*>(QString(), Qt::FindDirectChildrenOnly)) {
+        pacer->Repaint();
+        return;
+    }
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window, &request);
+}
+
+}  // namespace hexlife

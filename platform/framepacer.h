@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+
+class QEvent;
+class QWidget;
+
+namespace hexlife {
+
+// Holds a window's screen updates to the display's frame rate. Qt repaints a window and hands
+// it to the window system once per update request; a window whose contents change faster than
+// the display shows them (the field and the generation label while running at 1 ms) would be
+// painted and sent a thousand times a second, for frames nobody sees. The first request after
+// an idle moment goes through at once; the requests that follow within a frame are held, and
+// one repaint at the end of the frame shows all that changed meanwhile. Each repaint shows the
+// window as it is between two events: never half of one step.
+class FramePacer : public QObject {
+    Q_OBJECT
+
+  public:
+    // Paces the updates of window (a top-level widget), whose child it becomes.
+    explicit FramePacer(QWidget* window);
+
+    // Repaints what is pending in the window of widget and hands it to the window system now,
+    // instead of at the next frame: before a modal box opens over the window, for one.
+    static void ShowNow(QWidget* widget);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    std::chrono::nanoseconds FramePeriod() const;
+    void Repaint();
+
+    QWidget* window_;
+    QTimer frameEnd_;
+    Clock::time_point lastRepaint_;
+    bool passing_ = false;
+};
+
+}  // namespace hexlife
