@@ -1,5 +1,6 @@
-// The canvas copies pre-drawn cells into place instead of scan-converting every cell polygon;
-// these tests draw the same things with and without that shortcut and compare every pixel.
+// The canvas copies pre-drawn cells into place instead of scan-converting every cell polygon,
+// and draws again only the cells whose colour changed; these tests draw the same things with
+// and without those shortcuts and compare every pixel.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -7,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -147,6 +149,138 @@ TEST_F(FastPaintTest, ACopiedCellIsTheFilledAndOutlinedHexagon) {
     EXPECT_EQ(image.pixel(12, 1), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(12, 23), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(23, 12), qRgb(255, 255, 255));
+}
+
+// The full paint of the current board by the plain path, on a fresh image.
+QImage FullPaint(std::int32_t scale, QSize size) {
+    QImage image(size * scale, QImage::Format_RGB32);
+    image.fill(DeadColor);
+    ImageCanvas plain;
+    plain.SetShortcuts(false);
+    plain.Attach(&image, scale);
+    PaintField(plain, size.width(), size.height(), DeadColor);
+    return image;
+}
+
+TEST_F(FastPaintTest, AfterStepsAndSingleCellEditsThePictureIsTheFullPaints) {
+    // Neighbouring outlines run a pixel apart in places, so a cell drawn on its own (a mouse
+    // edit) must not simply lie on top of its later neighbours.
+    const SceneCase cases[] = {
+        {"field, ratio 1", 1, QSize(594, 545)},
+        {"field, ratio 2", 2, QSize(594, 545)},
+        {"field, ratio 3", 3, QSize(594, 545)},
+        {"image smaller than the board, ratio 2", 2, QSize(251, 133)},
+    };
+    for (const SceneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearField();
+        QImage image(c.size * c.scale, QImage::Format_RGB32);
+        image.fill(DeadColor);
+        ImageCanvas canvas;
+        canvas.Attach(&image, c.scale);
+        PaintField(canvas, c.size.width(), c.size.height(), DeadColor);
+        std::mt19937 random(static_cast<std::uint32_t>(c.scale));
+        for (int step = 0; step < 24; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            if (step % 3 == 2) {
+                // A generation: about a third of all cells, hidden ones too, change.
+                for (std::int32_t col = 0; col < 40; ++col) {
+                    for (std::int32_t row = 0; row < 28; ++row) {
+                        if (random() % 3 == 0) Cells[col][row] ^= 1;
+                    }
+                }
+                DrawAllCells(canvas, DeadColor);
+            } else {
+                // An edit: one cell, and on odd steps its upper neighbour too, so that the
+                // cell drawn later is the earlier one in the full paint's order.
+                const auto col = static_cast<std::int32_t>(random() % 39);
+                const auto row = static_cast<std::int32_t>(1 + random() % 26);
+                Cells[col][row] ^= 1;
+                DrawCell(canvas, col, row, DeadColor);
+                if (step % 2 == 1) {
+                    Cells[col][row - 1] ^= 1;
+                    DrawCell(canvas, col, row - 1, DeadColor);
+                }
+            }
+            const QImage expected = FullPaint(c.scale, c.size);
+            ASSERT_TRUE(expected == image) << FirstDifference(expected, image);
+        }
+    }
+}
+
+TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
+    QImage image(QSize(594, 545), QImage::Format_RGB32);
+    image.fill(DeadColor);
+    ImageCanvas canvas;
+    canvas.Attach(&image, 1);
+    PaintField(canvas, 594, 545, DeadColor);
+    canvas.TakeTouched();
+    int touches = 0;
+    canvas.OnTouched = [&touches] { ++touches; };
+
+    DrawAllCells(canvas, DeadColor);
+    EXPECT_EQ(touches, 0);
+    EXPECT_TRUE(canvas.TakeTouched().isEmpty()) << "an unchanged board draws nothing";
+
+    Cells[10][10] ^= 1;
+    DrawAllCells(canvas, DeadColor);
+    EXPECT_EQ(touches, 1);
+    const auto corners = CellPolygon(10, 10);  // (152, 212) .. (172, 232)
+    EXPECT_EQ(canvas.TakeTouched(),
+              QRect(QPoint(corners[0].x, corners[1].y), QPoint(corners[3].x, corners[4].y)))
+        << "only the changed cell is drawn";
+    EXPECT_TRUE(image == FullPaint(1, QSize(594, 545)));
+}
+
+// What is drawn between two full redraws, over cells the canvas knows.
+struct OtherDrawing {
+    const char* name;
+    void (*draw)(ImageCanvas& canvas, QImage& image);
+};
+
+TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
+    const OtherDrawing cases[] = {
+        {"a line across cells",
+         [](ImageCanvas& canvas, QImage&) {
+             canvas.MoveTo(3, 5);
+             canvas.LineTo(590, 540);
+         }},
+        {"a polygon that is not a cell",
+         [](ImageCanvas& canvas, QImage&) {
+             auto other = CellPolygon(12, 7);
+             other[2].x += 3;
+             canvas.SetBrushColor(QColor(255, 0, 0));
+             canvas.Polygon(other);
+         }},
+        {"a cell's shape between the board's places",
+         [](ImageCanvas& canvas, QImage&) {
+             auto shifted = CellPolygon(12, 7);
+             for (Point& p : shifted) p = {p.x + 4, p.y + 1};
+             canvas.SetBrushColor(QColor(0, 0, 255));
+             canvas.Polygon(shifted);
+         }},
+        {"a new image",
+         [](ImageCanvas& canvas, QImage& image) {
+             image.fill(Qt::white);
+             canvas.Attach(&image, 1);
+         }},
+    };
+    for (const OtherDrawing& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage fastImage(QSize(594, 545), QImage::Format_RGB32);
+        QImage plainImage(QSize(594, 545), QImage::Format_RGB32);
+        ImageCanvas fast;
+        ImageCanvas plain;
+        plain.SetShortcuts(false);
+        for (auto [canvas, image] : {std::pair{&fast, &fastImage}, {&plain, &plainImage}}) {
+            image->fill(DeadColor);
+            canvas->Attach(image, 1);
+            PaintField(*canvas, 594, 545, DeadColor);
+            c.draw(*canvas, *image);
+            DrawAllCells(*canvas, DeadColor);
+        }
+        EXPECT_TRUE(plainImage == fastImage) << FirstDifference(plainImage, fastImage);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/board.h"
@@ -645,6 +647,64 @@ TEST_F(FieldPixels, SlantedSidesAreOneBoxPixelWideInFineSteps) {
         }
         EXPECT_GT(mixed, 0);
     }
+}
+
+// ---- Screen updates ----
+
+// Counts the field's paint events.
+class PaintCounter : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// A dead cell away from the edges, and its centre.
+std::pair<std::int32_t, std::int32_t> SomeDeadCell() {
+    std::int32_t c = 10, r = 10;
+    while (Cells[c][r] != 0) ++r;
+    return {c, r};
+}
+
+TEST_F(FieldPixels, AChangeAfterAnIdleMomentReachesTheScreenWithoutWaitingForAFrame) {
+    Settle();
+    const auto [c, r] = SomeDeadCell();
+    const QPoint centre = Centre(c, r);
+    Cells[c][r] = 1;
+    form.DrawCell(c, r);
+    // Only the events already due: no time passes for a frame to end.
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
+    EXPECT_PIXEL(Screen(), centre.x(), centre.y(), Green);
+}
+
+TEST_F(FieldPixels, ChangesFasterThanTheDisplayAreShownOncePerFrame) {
+    Settle();
+    PaintCounter counter;
+    form.Field->installEventFilter(&counter);
+    const auto [c, r] = SomeDeadCell();
+    const QPoint centre = Centre(c, r);
+    const double frameMs = 1000.0 / form.screen()->refreshRate();
+    // A step a millisecond for a while, as a run at 1 ms draws them.
+    QElapsedTimer clock;
+    clock.start();
+    int changes = 0;
+    while (clock.elapsed() < 250) {
+        Cells[c][r] ^= 1;
+        form.DrawAllCells();
+        ++changes;
+        QApplication::processEvents();
+        QTest::qSleep(1);
+    }
+    const double elapsed = static_cast<double>(clock.elapsed());
+    SCOPED_TRACE(std::to_string(changes) + " changes in " + std::to_string(elapsed) + " ms");
+    EXPECT_LE(counter.paints, elapsed / frameMs + 2) << "more than one screen update a frame";
+    EXPECT_GE(counter.paints, 2) << "the changes stopped showing";
+    // The last one comes to the screen as well, at the end of its frame.
+    Settle();
+    EXPECT_PIXEL(Screen(), centre.x(), centre.y(), Cells[c][r] != 0 ? Green : Dead());
+    ExpectCellColours(Screen());
 }
 
 // ---- The help window's sample cells ----

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBackingStore>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -408,6 +410,59 @@ TEST_F(RunControlTest, RunStopsByItselfWithTheWarning) {
     EXPECT_EQ(Generation, 2u);
     EXPECT_EQ(ReadControls(form), Idle);
     EXPECT_FALSE(form.Timer1->Enabled());
+}
+
+// Whether the window's backing store, the picture handed to the window system, shows every
+// visible cell in the colour of its state.
+bool ScreenShowsCells(TForm1& form) {
+    QPaintDevice* device = form.backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image) return false;
+    const QImage& shown = *static_cast<QImage*>(device);
+    const std::int32_t scale = form.Field->Scale();
+    const QPoint origin = form.Field->mapTo(&form, QPoint(0, 0));
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r < RowCount; ++r) {
+            if (!IsVisibleCell(c, r)) continue;
+            const QPoint p = (origin + CellCentre(c, r)) * scale;
+            const QColor want = Cells[c][r] != 0 ? clGreen : form.DeadColor();
+            if (shown.pixelColor(p) != want) return false;
+        }
+    }
+    return true;
+}
+
+// Notes, when a message box is shown, whether the main window's screen shows the board.
+class ScreenAtBox : public QObject {
+  public:
+    explicit ScreenAtBox(TForm1& form) : form_(form) { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) != nullptr) {
+            shown.push_back(ScreenShowsCells(form_));
+        }
+        return false;
+    }
+    std::vector<bool> shown;
+
+  private:
+    TForm1& form_;
+};
+
+TEST_F(RunControlTest, TheLastGenerationIsOnTheScreenWhenTheWarningOpens) {
+    // The window's updates wait for the display's next frame; the box must not open over an
+    // older picture. Here the last change is still waiting (no event ran since) when the step
+    // that changes nothing opens the box.
+    std::fill(std::begin(Rules), std::end(Rules), RuleKeep);
+    QTest::qWait(50);
+    ASSERT_TRUE(ScreenShowsCells(form));
+    ScreenAtBox screen(form);
+    BoxSeen seen;
+    ModalScript script({AnswerMessageBox(&seen)});
+    Cells[20][13] = 1;
+    form.DrawCell(20, 13);
+    form.ButtonStep1Click();
+    EXPECT_TRUE(seen.shown);
+    ASSERT_EQ(screen.shown.size(), 1u);
+    EXPECT_TRUE(screen.shown[0]) << "the box opened over an older picture";
 }
 
 TEST_F(RunControlTest, StartRightAfterAnAutomaticStopWarnsAgainOneDelayLater) {
