@@ -25,6 +25,8 @@ timespec ToTimespec(std::chrono::steady_clock::time_point time) {
 }  // namespace
 
 Timer::Timer(QObject* parent) : QObject(parent) {
+    catchUp_.setSingleShot(true);
+    connect(&catchUp_, &QTimer::timeout, this, &Timer::DeliverOwed);
     descriptor_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (descriptor_ >= 0) {
         notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
@@ -44,6 +46,8 @@ Timer::~Timer() {
 void Timer::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
+    owed_ = 0;
+    catchUp_.stop();
     if (enabled_) {
         due_ = Clock::now() + std::chrono::milliseconds(interval_);
         Arm();
@@ -54,6 +58,8 @@ void Timer::SetEnabled(bool enabled) {
 
 void Timer::SetInterval(int milliseconds) {
     interval_ = std::max(1, milliseconds);
+    owed_ = 0;
+    catchUp_.stop();
     if (enabled_) {
         due_ = Clock::now() + std::chrono::milliseconds(interval_);
         Arm();
@@ -63,7 +69,8 @@ void Timer::SetInterval(int milliseconds) {
 void Timer::Arm() {
     if (descriptor_ >= 0) {
         // Setting the descriptor also clears an expiry not yet read.
-        const itimerspec setting{{0, 0}, ToTimespec(due_)};
+        const itimerspec setting{{interval_ / 1000, static_cast<long>(interval_ % 1000) * 1000000},
+                                 ToTimespec(due_)};
         timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &setting, nullptr);
         return;
     }
@@ -85,7 +92,19 @@ void Timer::DescriptorReady() {
     std::uint64_t expiries = 0;
     // Nothing to read: the expiry was cleared by a new setting after the loop saw it.
     if (read(descriptor_, &expiries, sizeof expiries) != sizeof expiries) return;
-    Fire();
+    if (!enabled_) return;
+    owed_ += expiries;
+    // Far behind (the machine stalled): the missed ticks are given up, not delivered in a burst.
+    const auto mostOwed = static_cast<std::uint64_t>(MaxLag / std::chrono::milliseconds(interval_));
+    if (owed_ > mostOwed + 1) owed_ = 1;
+    DeliverOwed();
+}
+
+void Timer::DeliverOwed() {
+    if (!enabled_ || owed_ == 0) return;
+    --owed_;
+    if (owed_ > 0) catchUp_.start(0);
+    if (OnTimer) OnTimer();
 }
 
 void Timer::Fire() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -13,10 +14,12 @@ namespace hexlife {
 // A repeating timer with the behaviour the run control relies on: the first tick comes one
 // interval after it is enabled, a new interval restarts the wait, and the ticks keep the
 // interval's cadence on average even at 1 ms. QTimer alone drifts (a tick that comes late
-// pushes all later ones back) and the event loop waits in whole milliseconds, so the due times
-// here are kept on a fixed grid and each one is set on a Linux timer descriptor with nanosecond
-// precision, which wakes the event loop like any other input. Where no such descriptor can be
-// made, a QTimer is armed for the whole milliseconds left and re-armed for the rest.
+// pushes all later ones back) and the event loop waits in whole milliseconds, so the ticks come
+// from a repeating Linux timer descriptor with nanosecond precision, which keeps its own fixed
+// grid and wakes the event loop like any other input: one read a tick, no re-arming. Ticks
+// that a late wake-up missed are delivered one per pass of the event loop until the timer has
+// caught up. Where no such descriptor can be made, a QTimer is armed for the whole
+// milliseconds left to a due time on the grid and re-armed for the rest.
 class Timer : public QObject {
     Q_OBJECT
 
@@ -38,8 +41,11 @@ class Timer : public QObject {
     void Disarm();
     void Fire();
     void DescriptorReady();
+    void DeliverOwed();
 
     QTimer timer_;
+    QTimer catchUp_;  // a zero timer for ticks still owed
+    std::uint64_t owed_ = 0;
     int descriptor_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool enabled_ = false;
