@@ -1,0 +1,61 @@
+#include "app/commandline.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+namespace hexlife {
+
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+    // The parser takes the program's name for its usage line from an application object; this
+    // one needs no display and is gone before the program's own is made.
+    const QCoreApplication arguments(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Hexagonal Life: a two-state cellular automaton on a board of hexagonal "
+                       "cells."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays help on commandline options."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays version information."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("A position file (.lif) to open at start."),
+                                 QStringLiteral("[file]"));
+
+    auto refuse = [&parser](const QString& error) {
+        Print(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") + error +
+                          QLatin1Char('\n') + parser.helpText());
+        return CommandLine{2, {}};
+    };
+    if (!parser.parse(QCoreApplication::arguments())) return refuse(parser.errorText());
+    if (parser.isSet(help)) {
+        Print(stdout, parser.helpText());
+        return CommandLine{0, {}};
+    }
+    if (parser.isSet(version)) {
+        Print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                          QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return CommandLine{0, {}};
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) return refuse(QStringLiteral("Only one file can be opened."));
+    if (files.size() == 1 && files.front().isEmpty()) {
+        return refuse(QStringLiteral("The file name is empty."));
+    }
+    return CommandLine{std::nullopt, files.value(0)};
+}
+
+}  // namespace hexlife
