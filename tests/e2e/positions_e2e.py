@@ -42,6 +42,8 @@ DEFAULT_RULES = [1, 1, 0, 2, 2, 1, 1]
 KEEP, DEATH, BIRTH = 0, 1, 2
 
 MAIN_TITLE = "^Гексагональная игра"
+# The test that runs, in its messages: this one or another that uses its helpers.
+NAME = os.path.splitext(os.path.basename(sys.argv[0]))[0]
 TIMEOUT = 10.0
 
 started = []  # processes to end, newest last
@@ -55,19 +57,19 @@ def fail(message):
         try:
             for window in visible_windows(".*"):
                 _, name = xdo("getwindowname", window)
-                print(f"positions_e2e: window {window} {name.strip()!r} {geometry(window)}",
+                print(f"{NAME}: window {window} {name.strip()!r} {geometry(window)}",
                       file=sys.stderr)
             if os.environ.get("HEXLIFE_E2E_SHOT"):
                 subprocess.run(["import", "-window", "root", os.environ["HEXLIFE_E2E_SHOT"]],
                                timeout=TIMEOUT)
         except Exception:  # the report of a failure must not hide it
             pass
-    print("positions_e2e: FAIL: " + message, file=sys.stderr, flush=True)
+    print(f"{NAME}: FAIL: {message}", file=sys.stderr, flush=True)
     sys.exit(1)
 
 
 def log(message):
-    print("positions_e2e: " + message, flush=True)
+    print(f"{NAME}: {message}", flush=True)
 
 
 # ---- processes ----
@@ -415,8 +417,6 @@ def read(path):
 
 
 def main(binary):
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGINT, on_signal)
     work = tempfile.mkdtemp(prefix="hexlife-e2e-")
     work_folders.append(work)
     display = os.environ.get("DISPLAY", "")
@@ -509,12 +509,20 @@ def main(binary):
     log("passed")
 
 
-if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        fail("usage: scripts/xvfb positions_e2e.py PATH_TO_HEXLIFE")
+def run_test(test, usage):
+    """Runs test with the command line's arguments, which usage names, and then ends every
+    process it started and removes its folders, also when it fails or is told to stop."""
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    if len(sys.argv) != len(usage.split()) + 1:
+        fail(f"usage: scripts/xvfb {os.path.basename(sys.argv[0])} {usage}")
     try:
-        main(os.path.abspath(sys.argv[1]))
+        test(*sys.argv[1:])
     finally:
         clean_up()
         for folder in work_folders:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run_test(lambda binary: main(os.path.abspath(binary)), "PATH_TO_HEXLIFE")
