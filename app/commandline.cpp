@@ -18,9 +18,8 @@ void Print(std::FILE* stream, const QString& text) {
 }  // namespace
 
 CommandLine ReadCommandLine(int argc, char** argv) {
-    // The parser takes the program's name for its usage line from an application object; this
-    // one needs no display and is gone before the program's own is made.
-    const QCoreApplication arguments(argc, argv);
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k) arguments << QString::fromLocal8Bit(argv[k]);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Hexagonal Life: a two-state cellular automaton on a board of hexagonal "
@@ -35,14 +34,21 @@ CommandLine ReadCommandLine(int argc, char** argv) {
                                  QStringLiteral("A position file (.lif) to open at start."),
                                  QStringLiteral("[file]"));
 
-    auto refuse = [&parser](const QString& error) {
+    // The parser takes the program's name for the usage line from an application object; made
+    // only to print it, this one needs no display, and it is gone before the program's own.
+    auto usage = [&parser, argc, argv] {
+        int count = argc;
+        const QCoreApplication application(count, argv);
+        return parser.helpText();
+    };
+    auto refuse = [&usage](const QString& error) {
         Print(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") + error +
-                          QLatin1Char('\n') + parser.helpText());
+                          QLatin1Char('\n') + usage());
         return CommandLine{2, {}};
     };
-    if (!parser.parse(QCoreApplication::arguments())) return refuse(parser.errorText());
+    if (!parser.parse(arguments)) return refuse(parser.errorText());
     if (parser.isSet(help)) {
-        Print(stdout, parser.helpText());
+        Print(stdout, usage());
         return CommandLine{0, {}};
     }
     if (parser.isSet(version)) {
