@@ -14,8 +14,10 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "core/board.h"
+#include "core/step.h"
 #include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/paintbox.h"
@@ -44,10 +46,9 @@ void ReportScale(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(Form1->Field->Scale());
 }
 
-// Runs body() on the shown main window with a random board, from a quiet event loop.
+// Runs body() on the shown main window, from a quiet event loop.
 template <typename Body>
 void OnTheField(benchmark::State& state, Body body) {
-    RandomBoard();
     Settle();
     for (auto _ : state) {
         body();
@@ -66,15 +67,65 @@ QImage FieldImage() {
     return image;
 }
 
-// DrawAllCells as every step calls it, on the field's own canvas.
+// Two boards that the field shows by turns, so that every DrawAllCells has cells to draw.
+struct TwoBoards {
+    std::vector<std::uint8_t> boards[2];
+    int next = 0;
+    void ShowNext() {
+        std::memcpy(Cells, boards[next].data(), sizeof Cells);
+        next = 1 - next;
+    }
+};
+
+std::vector<std::uint8_t> CurrentBoard() { return {&Cells[0][0], &Cells[0][0] + sizeof Cells}; }
+
+// A random board and the generation after it: what one step changes.
+TwoBoards AStep() {
+    RandomBoard();
+    TwoBoards two;
+    two.boards[0] = CurrentBoard();
+    NextGeneration();
+    two.boards[1] = CurrentBoard();
+    return two;
+}
+
+// A random board and its inverse: every cell changes.
+TwoBoards EveryCellChanging() {
+    RandomBoard();
+    TwoBoards two;
+    two.boards[0] = CurrentBoard();
+    for (auto& column : Cells) {
+        for (auto& cell : column) cell = cell != 0 ? 0 : 1;
+    }
+    two.boards[1] = CurrentBoard();
+    return two;
+}
+
+// DrawAllCells as a step calls it, on the field's own canvas: the board changes by one
+// generation of a random board each time (the canvas draws only the cells that changed).
 void BM_DrawAllCells(benchmark::State& state) {
-    OnTheField(state, [] { Form1->DrawAllCells(); });
+    TwoBoards two = AStep();
+    OnTheField(state, [&two] {
+        two.ShowNext();
+        Form1->DrawAllCells();
+    });
 }
 BENCHMARK(BM_DrawAllCells);
+
+// DrawAllCells when every cell has changed: all 1034 are drawn.
+void BM_DrawAllCellsEveryCell(benchmark::State& state) {
+    TwoBoards two = EveryCellChanging();
+    OnTheField(state, [&two] {
+        two.ShowNext();
+        Form1->DrawAllCells();
+    });
+}
+BENCHMARK(BM_DrawAllCellsEveryCell);
 
 // The same drawing with every cell scan-converted as a polygon: an image canvas of the field's
 // size and ratio with the pre-drawn cells switched off.
 void BM_DrawAllCellsPolygonBaseline(benchmark::State& state) {
+    RandomBoard();
     QImage image = FieldImage();
     ImageCanvas canvas;
     canvas.SetShortcuts(false);
@@ -87,6 +138,7 @@ BENCHMARK(BM_DrawAllCellsPolygonBaseline);
 // For comparison only: one QPainter::drawPolygon per cell (antialiasing off). Its pixels are not
 // the canvas's, so the program cannot use it.
 void BM_DrawAllCellsQPainterReference(benchmark::State& state) {
+    RandomBoard();
     QImage image = FieldImage();
     const QColor dead = Form1->DeadColor();
     OnTheField(state, [&] {
@@ -106,19 +158,21 @@ void BM_DrawAllCellsQPainterReference(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawAllCellsQPainterReference);
 
-// A step's drawing and the screen update that shows it: DrawAllCells, then the event loop until
-// the field's queued update has been painted.
+// A step's drawing and a screen update that shows it at once (the window's repaint and its
+// hand-over to the window system), as before the stop warning.
 void BM_DrawAllCellsAndShow(benchmark::State& state) {
-    OnTheField(state, [] {
+    TwoBoards two = AStep();
+    OnTheField(state, [&two] {
+        two.ShowNext();
         Form1->DrawAllCells();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        Form1->Field->ShowNow();
     });
 }
 BENCHMARK(BM_DrawAllCellsAndShow);
 
 // The paint handler: frame, lattice and all cells.
 void BM_PaintField(benchmark::State& state) {
+    RandomBoard();
     OnTheField(state, [] { Form1->PaintField(); });
 }
 BENCHMARK(BM_PaintField);

@@ -84,22 +84,24 @@ ImageCanvas::ImageCanvas() {
         cellMax_ = {std::max(cellMax_.x, cellShape_[k].x), std::max(cellMax_.y, cellShape_[k].y)};
     }
     cellX0_ = cell[0].x;
-    cellDx_ = CellPolygon(1, 0)[0].x - cellX0_;
-    cellDy_ = CellPolygon(0, 1)[0].y - cell[0].y;
     cellY0_ = {cell[0].y, CellPolygon(1, 0)[0].y};
+    const std::int32_t dx = CellPolygon(1, 0)[0].x - cellX0_;
+    const std::int32_t dy = CellPolygon(0, 1)[0].y - cell[0].y;
+    columnAt_.assign(static_cast<std::size_t>(dx * CellColumns), -1);
+    for (std::int32_t c = 0; c < CellColumns; ++c) columnAt_[c * dx] = static_cast<std::int16_t>(c);
+    rowAt_.assign(static_cast<std::size_t>(dy * CellRows), -1);
+    for (std::int32_t r = 0; r < CellRows; ++r) rowAt_[r * dy] = static_cast<std::int16_t>(r);
     cellBrush_.assign(static_cast<std::size_t>(CellColumns * CellRows), UnknownBrush);
 }
 
 std::int32_t ImageCanvas::CellAtOrigin(Point origin) const {
-    const std::int32_t dx = origin.x - cellX0_;
-    if (dx < 0 || dx % cellDx_ != 0) return -1;
-    const std::int32_t column = dx / cellDx_;
-    if (column >= CellColumns) return -1;
-    const std::int32_t dy = origin.y - cellY0_[column % 2];
-    if (dy < 0 || dy % cellDy_ != 0) return -1;
-    const std::int32_t row = dy / cellDy_;
-    if (row >= CellRows) return -1;
-    return column * CellRows + row;
+    const auto dx = static_cast<std::size_t>(static_cast<std::uint32_t>(origin.x - cellX0_));
+    if (dx >= columnAt_.size() || columnAt_[dx] < 0) return -1;
+    const std::int32_t column = columnAt_[dx];
+    const auto dy =
+        static_cast<std::size_t>(static_cast<std::uint32_t>(origin.y - cellY0_[column % 2]));
+    if (dy >= rowAt_.size() || rowAt_[dy] < 0) return -1;
+    return column * CellRows + rowAt_[dy];
 }
 
 void ImageCanvas::ForgetCells() {
@@ -245,16 +247,17 @@ void ImageCanvas::MakeStamp() {
 void ImageCanvas::FindLaterNeighbours() {
     const std::int32_t width = stamp_.right - stamp_.left;
     const std::int32_t height = stamp_.bottom - stamp_.top;
-    std::vector<bool> covered(static_cast<std::size_t>(width) * height, false);
+    // Per pixel of the cell's picture: 0 not in it, 1 brush, 2 pen.
+    std::vector<std::uint8_t> covered(static_cast<std::size_t>(width) * height, 0);
     for (const StampPiece& piece : stamp_.pieces) {
         for (std::int32_t x = piece.x; x < piece.x + piece.length; ++x) {
             covered[static_cast<std::size_t>(piece.y - stamp_.top) * width + (x - stamp_.left)] =
-                true;
+                stampOutline_[static_cast<std::size_t>(piece.first + (x - piece.x))] ? 2 : 1;
         }
     }
-    const auto on = [&](std::int32_t x, std::int32_t y) {
-        return x >= stamp_.left && x < stamp_.right && y >= stamp_.top && y < stamp_.bottom &&
-               covered[static_cast<std::size_t>(y - stamp_.top) * width + (x - stamp_.left)];
+    const auto kind = [&](std::int32_t x, std::int32_t y) -> std::uint8_t {
+        if (x < stamp_.left || x >= stamp_.right || y < stamp_.top || y >= stamp_.bottom) return 0;
+        return covered[static_cast<std::size_t>(y - stamp_.top) * width + (x - stamp_.left)];
     };
     for (std::int32_t parity = 0; parity < 2; ++parity) {
         std::vector<LaterNeighbour>& found = laterNeighbours_[parity];
@@ -269,17 +272,25 @@ void ImageCanvas::FindLaterNeighbours() {
                 const std::int32_t shiftX = (other.x - origin.x) * scale_;
                 const std::int32_t shiftY = (other.y - origin.y) * scale_;
                 LaterNeighbour neighbour{dc, dr, {}};
+                // Where both pictures hold the pen, either order gives the same pixel.
                 for (const StampPiece& piece : stamp_.pieces) {
                     const std::int32_t y = piece.y + shiftY;
-                    std::int32_t x = piece.x + shiftX;
-                    const std::int32_t end = x + piece.length;
+                    const std::int32_t begin = piece.x + shiftX;
+                    const std::int32_t end = begin + piece.length;
+                    const auto differs = [&](std::int32_t x) {
+                        const std::uint8_t mine = kind(x, y);
+                        const bool pen =
+                            stampOutline_[static_cast<std::size_t>(piece.first + (x - begin))];
+                        return mine != 0 && !(mine == 2 && pen);
+                    };
+                    std::int32_t x = begin;
                     while (x < end) {
-                        if (!on(x, y)) {
+                        if (!differs(x)) {
                             ++x;
                             continue;
                         }
                         const std::int32_t start = x;
-                        while (x < end && on(x, y)) ++x;
+                        while (x < end && differs(x)) ++x;
                         neighbour.over.pieces.push_back(
                             {y, start, x - start, piece.first + (start - piece.x - shiftX), 0});
                     }

@@ -136,10 +136,13 @@ class ImageCanvas final : public Canvas {
     // The later neighbours whose pictures overlap a cell's, for even and for odd columns.
     std::array<std::vector<LaterNeighbour>, 2> laterNeighbours_;
 
-    // Where the board's cells have their first corners: column c at x = cellX0_ + c * cellDx_,
-    // row r at y = cellY0_[c % 2] + r * cellDy_.
-    std::int32_t cellX0_ = 0, cellDx_ = 1, cellDy_ = 1;
+    // Where the board's cells have their first corners: column c at x = cellX0_ + c * dx, row r
+    // at y = cellY0_[c % 2] + r * dy. Looked up by offset from there: the column or row at
+    // that offset, -1 between them.
+    std::int32_t cellX0_ = 0;
     std::array<std::int32_t, 2> cellY0_{};
+    std::vector<std::int16_t> columnAt_;
+    std::vector<std::int16_t> rowAt_;
     // Per board cell in drawing order, the brush its picture shows; 0 (no brush has alpha 0):
     // not known.
     std::vector<QRgb> cellBrush_;

@@ -1,6 +1,7 @@
 #include "platform/paintbox.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,8 +16,6 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
     // The picture is opaque and fully ours: no background erase before paintEvent.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    updateTimer_.setSingleShot(true);
-    connect(&updateTimer_, &QTimer::timeout, this, &PaintBox::SendUpdate);
     canvas_.OnTouched = [this] { ScheduleUpdate(); };
 }
 
@@ -58,12 +57,18 @@ void PaintBox::MarkDirty(const QRect& area) {
     ScheduleUpdate();
 }
 
+// A posted call: it comes before the window's own update request,
+// which Qt posts at a low priority, so that what the field draws in this event joins the
+// repaint that the event's other changes (the generation label) start.
 void PaintBox::ScheduleUpdate() {
-    if (!updateTimer_.isActive()) updateTimer_.start(0);
+    if (updatePending_) return;
+    updatePending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { SendUpdate(); }, Qt::QueuedConnection);
 }
 
 void PaintBox::SendUpdate() {
-    updateTimer_.stop();
+    updatePending_ = false;
     const QRect area = (dirty_ | canvas_.TakeTouched()).intersected(rect());
     dirty_ = QRect();
     if (!area.isEmpty()) update(area);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -53,8 +52,8 @@ class PaintBox : public QWidget {
     QImage image_;
     // Collects what it draws on; every cell of a step adds to that.
     ImageCanvas canvas_;
-    QRect dirty_;         // marked by the box itself
-    QTimer updateTimer_;  // a zero timer: fires once the current event is done
+    QRect dirty_;  // marked by the box itself
+    bool updatePending_ = false;
     bool painting_ = false;
 };
 
