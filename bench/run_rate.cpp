@@ -569,6 +569,7 @@ int Run(const Options& options) {
                     "\"screen_p50_ms\": %.3f, \"screen_p99_ms\": %.3f, "
                     "\"screen_max_ms\": %.3f, \"counter\": %llu, \"ticks\": %zu, "
                     "\"outside_first\": %lld, \"outside_period\": %lld, \"board\": \"%s\", "
+                    "\"run_seconds\": %.3f, "
                     "\"stopped\": %s}\n",
                     PlatformName(), form1.Field->Scale(), options.load, delay, w, options.seconds,
                     static_cast<long>(count), expected, static_cast<double>(count) / expected,
@@ -577,7 +578,7 @@ int Run(const Options& options) {
                     frameMs, Percentile(screen, 50), Percentile(screen, 99),
                     Percentile(screen, 100), static_cast<unsigned long long>(generations),
                     ticks.size(), outside.first, outside.period,
-                    options.blinking ? "blinking" : "chaotic", stopped ? "true" : "false");
+                    options.blinking ? "blinking" : "chaotic", elapsed, stopped ? "true" : "false");
             }
             std::fflush(stdout);
         }
