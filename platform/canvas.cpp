@@ -318,7 +318,7 @@ void ImageCanvas::PlacePieces(StampPieces& pieces) {
 
 const QRgb* ImageCanvas::StampPixels(QRgb brush) {
     for (const StampColors& colors : stampColors_) {
-        if (!colors.pixels.empty() && colors.brush == brush) return colors.pixels.data();
+        if (colors.brush == brush && !colors.pixels.empty()) return colors.pixels.data();
     }
     StampColors& colors = stampColors_[nextStampColors_];
     nextStampColors_ = (nextStampColors_ + 1) % stampColors_.size();
@@ -336,13 +336,19 @@ void ImageCanvas::DrawCellShape(Point origin) {
     if (cell >= 0 && cellBrush_[static_cast<std::size_t>(cell)] == brush_) return;
     Touch(origin.x + cellMin_.x, origin.y + cellMin_.y, origin.x + cellMax_.x,
           origin.y + cellMax_.y);
+    const std::int64_t x = static_cast<std::int64_t>(origin.x) * scale_;
+    const std::int64_t y = static_cast<std::int64_t>(origin.y) * scale_;
+    // The neighbours' pieces lie on the cell's picture, so they are inside when it is.
+    const bool inside = x + stamp_.left >= 0 && x + stamp_.right <= width_ && y + stamp_.top >= 0 &&
+                        y + stamp_.bottom <= height_;
+    // bits() also makes the image's data its own if a copy of the image shares it.
+    auto* bits = reinterpret_cast<QRgb*>(image_->bits());
+    WritePieces(stamp_, bits, x, y, inside, StampPixels(brush_));
     if (cell < 0) {
         // Over cells of the board, perhaps, but not in their order.
         ForgetCells();
-        WritePieces(stamp_, origin, StampPixels(brush_));
         return;
     }
-    WritePieces(stamp_, origin, StampPixels(brush_));
     cellBrush_[static_cast<std::size_t>(cell)] = brush_;
     cellsKnown_ = true;
     const std::int32_t column = cell / CellRows;
@@ -352,34 +358,31 @@ void ImageCanvas::DrawCellShape(Point origin) {
         const std::int32_t r = row + neighbour.dr;
         if (c >= CellColumns || r < 0 || r >= CellRows) continue;
         const QRgb brush = cellBrush_[static_cast<std::size_t>(c * CellRows + r)];
-        if (brush != UnknownBrush) WritePieces(neighbour.over, origin, StampPixels(brush));
+        if (brush != UnknownBrush) {
+            WritePieces(neighbour.over, bits, x, y, inside, StampPixels(brush));
+        }
     }
 }
 
-void ImageCanvas::WritePieces(StampPieces& pieces, Point origin, const QRgb* pixels) {
-    const std::int64_t originX = static_cast<std::int64_t>(origin.x) * scale_;
-    const std::int64_t originY = static_cast<std::int64_t>(origin.y) * scale_;
-    // bits() also makes the image's data its own if a copy of the image shares it.
-    auto* bits = reinterpret_cast<QRgb*>(image_->bits());
-
-    if (originX + pieces.left >= 0 && originX + pieces.right <= width_ &&
-        originY + pieces.top >= 0 && originY + pieces.bottom <= height_) {
+// Copies pieces to the image pixel (x, y) and around it; clipped unless all lie inside.
+void ImageCanvas::WritePieces(StampPieces& pieces, QRgb* bits, std::int64_t x, std::int64_t y,
+                              bool inside, const QRgb* pixels) {
+    if (inside) {
         if (pieces.stride != stride_) PlacePieces(pieces);
-        QRgb* at = bits + originY * stride_ + originX;
+        QRgb* at = bits + y * stride_ + x;
         for (const StampPiece& piece : pieces.pieces) {
             CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
         }
         return;
     }
-
     for (const StampPiece& piece : pieces.pieces) {
-        const std::int64_t y = originY + piece.y;
-        if (y < 0 || y >= height_) continue;
-        const std::int64_t x0 = originX + piece.x;
+        const std::int64_t row = y + piece.y;
+        if (row < 0 || row >= height_) continue;
+        const std::int64_t x0 = x + piece.x;
         const std::int64_t from = std::max<std::int64_t>(0, x0);
         const std::int64_t to = std::min(width_, x0 + piece.length);
         if (from >= to) continue;
-        std::memcpy(bits + y * stride_ + from, pixels + piece.first + (from - x0),
+        std::memcpy(bits + row * stride_ + from, pixels + piece.first + (from - x0),
                     static_cast<std::size_t>(to - from) * sizeof(QRgb));
     }
 }

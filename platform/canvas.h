@@ -104,7 +104,8 @@ class ImageCanvas final : public Canvas {
     void FindLaterNeighbours();
     void PlacePieces(StampPieces& pieces);
     const QRgb* StampPixels(QRgb brush);
-    void WritePieces(StampPieces& pieces, Point origin, const QRgb* pixels);
+    void WritePieces(StampPieces& pieces, QRgb* bits, std::int64_t x, std::int64_t y, bool inside,
+                     const QRgb* pixels);
     void DrawCellShape(Point origin);
     // The board cell whose first corner is at origin, as its index in drawing order; -1: none.
     std::int32_t CellAtOrigin(Point origin) const;
