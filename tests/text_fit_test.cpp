@@ -95,14 +95,22 @@ int InkOutside(const QFont& font, QRect place, int alignment, const QString& tex
 }
 
 std::vector<ControlRow> ControlsWithText() {
+    // clang-format off
     std::vector<ControlRow> rows = {
-        {Window::Main, "Rules1", Kind::GroupBox},      {Window::Main, "ButtonStart1", Kind::Button},
-        {Window::Main, "ButtonStep1", Kind::Button},   {Window::Main, "ButtonClear1", Kind::Button},
-        {Window::Main, "ButtonRandom1", Kind::Button}, {Window::Main, "LabelDelay", Kind::Label},
-        {Window::Main, "Iter1", Kind::Label},          {Window::Main, "MainMenu1", Kind::MenuBar},
-        {Window::Main, "File1", Kind::Menu},           {Window::Main, "HelpMain", Kind::Menu},
-        {Window::Help, "Button1", Kind::Button},       {Window::About, "Button1", Kind::Button},
+        {Window::Main,  "Rules1",        Kind::GroupBox},
+        {Window::Main,  "ButtonStart1",  Kind::Button},
+        {Window::Main,  "ButtonStep1",   Kind::Button},
+        {Window::Main,  "ButtonClear1",  Kind::Button},
+        {Window::Main,  "ButtonRandom1", Kind::Button},
+        {Window::Main,  "LabelDelay",    Kind::Label},
+        {Window::Main,  "Iter1",         Kind::Label},
+        {Window::Main,  "MainMenu1",     Kind::MenuBar},
+        {Window::Main,  "File1",         Kind::Menu},
+        {Window::Main,  "HelpMain",      Kind::Menu},
+        {Window::Help,  "Button1",       Kind::Button},
+        {Window::About, "Button1",       Kind::Button},
     };
+    // clang-format on
     static const char* const main[] = {
         "Label1",    "Label2",    "Label3",    "Label4",    "Label5",    "Label6",    "Label7",
         "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5", "ComboBox6", "ComboBox7"};
