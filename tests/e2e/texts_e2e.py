@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Texts whole on the screen of the real program on a real X server.
 
-Starts its own Xvfb and the hexlife binary given as the only argument (the X helpers are those
-of positions_e2e.py) and checks two places where a too wide font cuts a text off:
+Runs on the X server that DISPLAY names, one of its own (scripts/xvfb starts it, and ctest runs
+the test that way), starts the hexlife binary given as the only argument (the X helpers are
+those of positions_e2e.py) and checks two places where a too wide font cuts a text off:
 
 - each rule selector that shows "Рождение" shows it to its last letter: the pixel columns of
   its edit field hold the same word as the one drawn whole, by the same program in the same
@@ -12,12 +13,10 @@ of positions_e2e.py) and checks two places where a too wide font cuts a text off
 """
 
 import os
-import shutil
-import signal
-import sys
 import tempfile
 
 import positions_e2e as x
+from positions_e2e import fail, log
 
 RULES_LEFT = 624  # the group box "Правила" in the main window's client area
 BOX_LEFT, BOX_TOP, BOX_STEP, BOX_WIDTH = 56, 24, 24, 73  # the selectors inside it
@@ -29,10 +28,6 @@ LIST_BOX = 0  # a selector on "Смерть": its list shows "Рождение" 
 HELP_TITLE = "^Помощь$"
 HELP_WIDTH, HELP_HEIGHT = 380, 502
 HELP_TEXT_RIGHT = 8 + 349  # the widest label, "Возможность сохранения…", ends here
-
-
-def log(message):
-    print("texts_e2e: " + message, flush=True)
 
 
 def darkness_columns(width, pixels, left, top, right, bottom):
@@ -59,7 +54,6 @@ def word_in_list(form):
     x.xdo_ok("mousemove", *form.client_point(RULES_LEFT + BOX_LEFT + BOX_WIDTH - 8, box_top + 10))
     x.xdo_ok("click", 1)
     popup = x.wait_new_window(before)
-    _, _, w, h = x.geometry(popup)
     width, height, pixels = x.screenshot(popup)
     # Three rows of equal height inside a one-pixel frame; the third is "Рождение".
     row = (height - 2) // 3
@@ -84,13 +78,12 @@ def open_help(form):
 
 
 def main(binary):
-    signal.signal(signal.SIGTERM, x.on_signal)
-    signal.signal(signal.SIGINT, x.on_signal)
     work = tempfile.mkdtemp(prefix="hexlife-texts-")
     x.work_folders.append(work)
-    display = x.start_xvfb()
-    os.environ["DISPLAY"] = display
-    log(f"Xvfb on {display}")
+    display = os.environ.get("DISPLAY", "")
+    if not display:
+        fail("no DISPLAY: run it on a private X server, as scripts/xvfb texts_e2e.py ...")
+    log(f"X server on {display}")
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
                XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0")
     env.pop("QT_SCALE_FACTOR", None)
@@ -100,7 +93,7 @@ def main(binary):
 
     whole = word_in_list(form)
     if not whole:
-        x.fail("the selector's list shows no third item")
+        fail("the selector's list shows no third item")
     width, _, pixels = x.screenshot(form.window)
     for count in BIRTH_BOXES:
         left = RULES_LEFT + BOX_LEFT + FIELD_LEFT
@@ -108,7 +101,7 @@ def main(binary):
         shown = darkness_columns(width, pixels, left, top, left + FIELD_WIDTH - 1,
                                  top + FIELD_HEIGHT - 1)
         if shown != whole:
-            x.fail(f"the selector for {count} neighbours shows {len(shown)} columns of "
+            fail(f"the selector for {count} neighbours shows {len(shown)} columns of "
                    f"\"Рождение\", the word drawn whole takes {len(whole)}: {shown} != {whole}")
     log(f"\"Рождение\" whole in both selectors ({len(whole)} columns)")
 
@@ -116,27 +109,20 @@ def main(binary):
     x.pointer_over(form.window)  # no pointer over the help window's button
     width, height, pixels = x.screenshot(help_window)
     if (width, height) != (HELP_WIDTH, HELP_HEIGHT):
-        x.fail(f"the help window's client area is {width} x {height}")
+        fail(f"the help window's client area is {width} x {height}")
     background = tuple(pixels[(width - 1) * 3:width * 3])
     marked = sorted({px for py in range(height) for px in range(HELP_TEXT_RIGHT, width)
                      if tuple(pixels[(py * width + px) * 3:(py * width + px) * 3 + 3])
                      != background})
     if marked:
-        x.fail(f"the help window has text in columns {marked[0]}..{marked[-1]} "
+        fail(f"the help window has text in columns {marked[0]}..{marked[-1]} "
                f"of its client area, right of {HELP_TEXT_RIGHT}")
     log(f"nothing in the help window's columns {HELP_TEXT_RIGHT}..{width - 1}")
 
     if app.poll() is not None:
-        x.fail(f"hexlife ended with {app.returncode}")
+        fail(f"hexlife ended with {app.returncode}")
     log("passed")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        x.fail("usage: texts_e2e.py PATH_TO_HEXLIFE")
-    try:
-        main(os.path.abspath(sys.argv[1]))
-    finally:
-        x.clean_up()
-        for folder in x.work_folders:
-            shutil.rmtree(folder, ignore_errors=True)
+    x.run_test(lambda binary: main(os.path.abspath(binary)), "PATH_TO_HEXLIFE")
