@@ -106,6 +106,8 @@ class TForm1 : public QMainWindow {
     // Menu commands.
     void Save1Click();
     void Open1Click();
+    // Loads the position file of that name: what Open1Click does once the dialog has given it.
+    void OpenPosition(const QString& name);
     void Exit1Click();
     void Help1Click();
     void About1Click();
