@@ -1,10 +1,14 @@
 #include "platform/filedialog.h"
 
+#include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QStringList>
 #include <optional>
@@ -26,17 +30,23 @@ class NameDialog : public QFileDialog {
     void TakeQuotesLiterally() {
         edit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (edit_ == nullptr) return;
-        // Qt enables the accept button from its own reading of the name, which finds no name in
-        // a"; connected after Qt's own handler, this runs after it.
-        connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-            if (!text.contains(QLatin1Char('"'))) return;
-            auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            if (buttons == nullptr) return;
-            for (QAbstractButton* button : buttons->buttons()) {
-                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
-                    button->setEnabled(true);
+        // While the user types, Qt selects in the list the files its own reading of the name
+        // finds; a click on a"b.lif would so select b.lif as well, and the box would then show
+        // both names. That reading is kept for names without '"' only. Qt also enables the
+        // accept button from its reading, which finds no name in a"; connected after Qt's own
+        // handler, this one runs after it.
+        const bool ownSelection = disconnect(edit_, SIGNAL(textChanged(QString)), this,
+                                             SLOT(_q_autoCompleteFileName(QString)));
+        connect(edit_, &QLineEdit::textChanged, this, [this, ownSelection](const QString& text) {
+            if (!text.contains(QLatin1Char('"'))) {
+                if (ownSelection) {
+                    QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Qt::DirectConnection,
+                                              Q_ARG(QString, text));
                 }
+                return;
             }
+            SelectLiterally(text);
+            EnableAcceptButton();
         });
     }
 
@@ -63,6 +73,30 @@ class NameDialog : public QFileDialog {
     }
 
   private:
+    // Selects the one file the name stands for, if the list shows it, while the user types it.
+    void SelectLiterally(const QString& text) {
+        if (!edit_->hasFocus()) return;
+        auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        auto* model = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+        if (model == nullptr) return;
+        list->selectionModel()->clearSelection();
+        const QModelIndex index = model->index(directory().absoluteFilePath(text));
+        if (index.isValid() && index.parent() == list->rootIndex()) {
+            list->selectionModel()->select(index,
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    void EnableAcceptButton() {
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (buttons == nullptr) return;
+        for (QAbstractButton* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                button->setEnabled(true);
+            }
+        }
+    }
+
     QLineEdit* edit_ = nullptr;
     std::optional<QString> chosen_;
 };

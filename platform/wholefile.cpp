@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 
@@ -41,10 +42,20 @@ bool WriteInPlace(const QByteArray& path, const QByteArray& bytes) {
     return written;
 }
 
+// Whether the name leaves room for the suffix that QSaveFile gives the new file's name while it
+// is written (".XXXXXX"); without it the save would fail only at the end, in commit().
+bool RoomForTheSuffix(const QString& name) {
+    constexpr qsizetype SuffixBytes = 7;
+    const QFileInfo info(name);
+    const long longest = ::pathconf(QFile::encodeName(info.path()).constData(), _PC_NAME_MAX);
+    return longest < 0 || QFile::encodeName(info.fileName()).size() + SuffixBytes <= longest;
+}
+
 }  // namespace
 
 bool WriteWholeFile(const QString& name, const QByteArray& bytes) {
     const QByteArray path = QFile::encodeName(name);
+    if (!RoomForTheSuffix(name)) return WriteInPlace(path, bytes);
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) return WriteInPlace(path, bytes);
 
