@@ -26,7 +26,7 @@ bool WriteAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// The old way: open (or create) the target itself, empty it and write. The open does not wait
+// Writes the target itself: opens or creates it, empties it and writes. The open does not wait
 // and what it opened must be a regular file, so that a FIFO or a device named here neither holds
 // the program nor gets the bytes.
 bool WriteInPlace(const QByteArray& path, const QByteArray& bytes) {
