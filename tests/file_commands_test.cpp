@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -26,7 +27,6 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -905,6 +905,18 @@ TEST_F(FileCommands, OnlyRegularFilesAreOpenedAndLinksToThemAre) {
         ExpectRefused(row.path, CantReadText(row.path));
     }
     ::close(sock);
+
+    // A folder never comes back from the dialog (it enters it), but a name given straight to
+    // OpenPosition may be one.
+    {
+        const State before = Take(form());
+        BoxSeen box;
+        ModalScript script({AnswerMessageBox(&box)});
+        form().OpenPosition(dir_.path());
+        script.ExpectAllAnswered();
+        ExpectErrorBox(box, CantReadText(dir_.path()));
+        ExpectSame(before, Take(form()));
+    }
 
     // A link to a regular file opens the file it points to.
     WriteAll(Path(QStringLiteral("real.lif")), FileWith(900, {2, 2, 2, 2, 2, 2, 2}));
