@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -476,6 +477,13 @@ void TForm1::OpenPosition(const QString& name) {
             break;
         }
     }
+}
+
+void TForm1::OpenFileArgument(const QString& argument) {
+    FieldInputEnabled = false;
+    // The dialog hands over a full path; a relative name here is taken from the working folder.
+    OpenPosition(QFileInfo(argument).absoluteFilePath());
+    Timer2->SetEnabled(true);
 }
 
 void TForm1::Exit1Click() { close(); }

@@ -2,7 +2,7 @@
 """A bounded monkey test: random real input to the real program on an X server.
 
 Starts the hexlife binary given as the only argument on the X server in DISPLAY (ctest runs this
-under xvfb-run) and for about 60 s (HEXLIFE_MONKEY_SECONDS) sends it random X input through
+under scripts/xvfb, a server of its own) and for about 60 s (HEXLIFE_MONKEY_SECONDS) sends it random X input through
 xdotool: clicks and drags with every button anywhere in the main window's client area, keys, the
 buttons' accelerators, runs started and stopped, the file dialogs opened and cancelled. The
 input comes from a seed that is printed first; HEXLIFE_MONKEY_SEED repeats a run.
