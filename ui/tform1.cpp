@@ -14,10 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -29,9 +27,11 @@
 #include "platform/framepacer.h"
 #include "platform/messagebox.h"
 #include "platform/paintbox.h"
+#include "platform/regularfile.h"
 #include "platform/ruleselector.h"
 #include "platform/scrollbar.h"
 #include "platform/timer.h"
+#include "platform/wholefile.h"
 #include "ui/tform2.h"
 #include "ui/tform3.h"
 #include "view/fieldpaint.h"
@@ -49,6 +49,8 @@ constexpr int MinDelay = 1;
 constexpr int MaxDelay = 2000;
 constexpr int StartDelay = 200;
 constexpr int InputPause = 100;
+// The generation label's place; it widens as the number grows.
+constexpr QRect IterPlace(624, 520, 62, 13);
 
 const char* const StoppedText = "На поле перестали происходить изменения. Процесс остановлен.";
 
@@ -124,6 +126,7 @@ void TForm1::CreateControls() {
         box->addItems(
             {QStringLiteral("Жизнь"), QStringLiteral("Смерть"), QStringLiteral("Рождение")});
         box->setGeometry(56, 24 + 24 * k, 73, 21);
+        box->SetItemHeight(13);
         box->SetItemIndex(startRules[k]);
         box->OnChange = [this] { ResetLife(); };
         *boxes[k] = box;
@@ -160,7 +163,7 @@ void TForm1::CreateControls() {
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
     connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
 
-    Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), QRect(624, 520, 62, 13));
+    Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), IterPlace);
 
     Timer1 = new Timer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -228,7 +231,7 @@ void TForm1::ReadRulesFromBoxes() {
 
 void TForm1::ShowGeneration() {
     Iter1->setText(QStringLiteral("Поколение: %1").arg(static_cast<qulonglong>(Generation)));
-    Iter1->adjustSize();
+    FitLabelWidth(Iter1, IterPlace.width());
 }
 
 void TForm1::EnableRuleBoxes(bool enabled) {
@@ -442,19 +445,7 @@ void TForm1::Save1Click() {
 
     std::ostringstream text;
     WritePosition(text, ScrollBar1->value());
-    const std::string data = text.str();
-
-    // The position goes to a new file beside the target, which replaces the target only once
-    // every byte is written: a failed save leaves an existing file as it was. The buffer is
-    // flushed and checked before commit(), which (Qt 6.4) renames the file over the target even
-    // when its own final flush fails, as it does on a full disk.
-    QSaveFile file(name);
-    const bool saved = file.open(QIODevice::WriteOnly) &&
-                       file.write(data.data(), static_cast<qint64>(data.size())) ==
-                           static_cast<qint64>(data.size()) &&
-                       file.flush() && file.commit();
-    if (!saved) {
-        file.cancelWriting();
+    if (!WriteWholeFile(name, QByteArray::fromStdString(text.str()))) {
         ShowError(this, QStringLiteral("Error! Can't write file ") + name + QStringLiteral("!"));
     }
 }
@@ -467,15 +458,12 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::OpenPosition(const QString& name) {
-    std::ifstream in;
-    if (!QFileInfo(name).isDir()) {
-        in.open(QFile::encodeName(name).toStdString(), std::ios::in | std::ios::binary);
-    }
-    if (!in.is_open()) {
+    RegularFileReader file(name);
+    if (!file.IsOpen()) {
         ShowError(this, QStringLiteral("Error! Can't read file ") + name + QStringLiteral("!"));
         return;
     }
-    const ReadResult result = ReadPosition(in, [this](std::int32_t delay) {
+    const ReadResult result = ReadPosition(file.Stream(), [this](std::int32_t delay) {
         ScrollBar1->setValue(delay);
         // The box shows the delay in effect, also when the file's was out of range.
         EditDelay1->setText(QString::number(ScrollBar1->value()));
@@ -484,14 +472,14 @@ void TForm1::OpenPosition(const QString& name) {
         case ReadResult::BadFile:
         case ReadResult::BadCells:
             ShowError(this, QStringLiteral("Error! This file is bad!"));
-            in.close();
+            file.Close();
             break;
         case ReadResult::BadFormat:
             ShowError(this, QStringLiteral("Ошибка! Этот файл не соответствует формату"));
-            in.close();
+            file.Close();
             break;
         case ReadResult::Success: {
-            in.close();
+            file.Close();
             const auto boxes = RuleBoxes();
             for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(Rules[k]);
             DrawAllCells();
