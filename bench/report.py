@@ -264,8 +264,9 @@ lines.append(
     f"{datetime.now(timezone.utc).strftime('%Y-%m-%d %H:%M UTC')}. Medians of 10 repetitions "
     "(Google Benchmark, real time), of 3 windows of 3 s per delay (run rate and latency), of "
     "10 starts and of 3 memory runs; min – max over the same. The CPU shares are over each "
-    "whole run of 9.8 s: the program's (all its threads, the measuring ones included) and the "
-    "X server's user and system time from `/proc/PID/stat`.")
+    "whole run of 9.8 s: the program's (all its threads but the one that posts the "
+    "latency probes; their handling on the main thread is counted) and the X server's user "
+    "and system time from `/proc/PID/stat`.")
 lines.append("")
 lines.append(
     f"Machine: {os.cpu_count()} CPUs ({cpu}), {platform.system()} {platform.release()}, "

@@ -117,6 +117,27 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
+// User and system time from a /proc stat file; 0 if unreadable.
+double CpuSecondsOf(const std::string& statFile) {
+    std::ifstream in(statFile);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold spaces; the fields after it are plain.
+    const std::size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0.0;
+    const char* p = text.c_str() + end + 1;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    // Fields 3 to 13, then utime (14) and stime (15).
+    if (std::sscanf(p, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) !=
+        2) {
+        return 0.0;
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A process, all its threads.
+double CpuSeconds(pid_t pid) { return CpuSecondsOf("/proc/" + std::to_string(pid) + "/stat"); }
+
 // A posted event that carries the time it was posted.
 class StampedEvent : public QEvent {
   public:
@@ -156,15 +177,21 @@ class EventPoster {
         stop_ = true;
         thread_.join();
     }
+    // The CPU time of the posting thread itself, which is the measurement's, not the program's.
+    double CpuSeconds() const {
+        return CpuSecondsOf("/proc/self/task/" + std::to_string(tid_.load()) + "/stat");
+    }
 
   private:
     void Run(QObject* receiver) {
+        tid_ = gettid();
         while (!stop_) {
             QCoreApplication::postEvent(receiver, new StampedEvent(Clock::now()));
             std::this_thread::sleep_for(std::chrono::microseconds(2900));
         }
     }
     std::atomic<bool> stop_{false};
+    std::atomic<pid_t> tid_{0};
     std::thread thread_;
 };
 
@@ -172,24 +199,6 @@ void Wait(std::chrono::milliseconds time) {
     QEventLoop loop;
     QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-}
-
-// User and system time of a process, all its threads, from /proc/PID/stat; 0 if unreadable.
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The command name in parentheses may hold spaces; the fields after it are plain.
-    const std::size_t end = text.rfind(')');
-    if (end == std::string::npos) return 0.0;
-    const char* p = text.c_str() + end + 1;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    // Fields 3 to 13, then utime (14) and stime (15).
-    if (std::sscanf(p, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) !=
-        2) {
-        return 0.0;
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Processes that keep one core busy each while they live, ended by their ids.
@@ -521,16 +530,18 @@ int Run(const Options& options) {
             const double cpuBefore = CpuSeconds(getpid());
             const double xBefore = options.xserver > 0 ? CpuSeconds(options.xserver) : 0.0;
             const Clock::time_point start = Clock::now();
+            double posterCpu = 0.0;
             {
                 EventPoster poster(&probe);
                 form1.ButtonStart1->click();
                 Wait(std::chrono::duration_cast<std::chrono::milliseconds>(
                     leadIn + window * options.windows + std::chrono::milliseconds(2 * delay)));
                 form1.ButtonStart1->click();
+                posterCpu = poster.CpuSeconds();
             }
             Wait(std::chrono::milliseconds(50));  // the last generation to the screen
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-            const double cpu = CpuSeconds(getpid()) - cpuBefore;
+            const double cpu = CpuSeconds(getpid()) - cpuBefore - posterCpu;
             const double xCpu = options.xserver > 0 ? CpuSeconds(options.xserver) - xBefore : 0.0;
 
             // The program's own counter against its ticks, and against a count from outside:
