@@ -223,9 +223,13 @@ for p, ratio in configs:
             note(f"screen updates per second at 1 ms, {what}",
                  [r["frames"] / r["run_seconds"] for r in windows],
                  lambda v: f"{v:.0f}")
-            note(f"a generation to the screen at 1 ms, median and maximum, {what}",
-                 [r["screen_p50_ms"] for r in windows] + [r["screen_max_ms"] for r in windows],
-                 ms)
+            note(f"a generation to the screen at 1 ms, median, {what}",
+                 [r["screen_p50_ms"] for r in windows], ms)
+            note(f"a generation to the screen at 1 ms, maximum per window, {what}",
+                 [r["screen_max_ms"] for r in windows], ms)
+            if load:
+                note(f"a generation to the screen at 1 ms, 99th percentile per window, {what}",
+                     [r["screen_p99_ms"] for r in windows], ms)
         note(f"posted-event latency at 1 ms, median, {what}",
              [r["latency_p50_ms"] for r in windows], ms)
         note(f"posted-event latency at 1 ms, maximum per window, {what}",

@@ -34,8 +34,10 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (!frameEnd_.isActive()) {
+        // The timer counts whole milliseconds: to the nearest one, so that a change waits a
+        // frame at most, give or take half a millisecond, rather than up to a whole one more.
         frameEnd_.start(std::max(std::chrono::milliseconds(0),
-                                 std::chrono::ceil<std::chrono::milliseconds>(due - now)));
+                                 std::chrono::round<std::chrono::milliseconds>(due - now)));
     }
     return true;
 }
