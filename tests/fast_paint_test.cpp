@@ -19,7 +19,7 @@
 namespace hexlife {
 namespace {
 
-const QColor DeadColor{239, 239, 239};
+constexpr Rgb DeadColor{239, 239, 239};
 
 // A board with every kind of neighbourhood: a random fill, a solid block, an empty band, and
 // the hidden cells (row 27, row 0 of odd columns, column 39) set as well.
@@ -42,8 +42,8 @@ void MakeVariedBoard() {
 void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
     PaintField(canvas, width, height, DeadColor);
 
-    const std::array<QColor, 6> colors = {clGreen,           DeadColor,       QColor(255, 0, 0),
-                                          QColor(0, 0, 255), QColor(1, 2, 3), QColor(250, 200, 0)};
+    const std::array<Rgb, 6> colors = {clGreen,        DeadColor,    Rgb{255, 0, 0},
+                                       Rgb{0, 0, 255}, Rgb{1, 2, 3}, Rgb{250, 200, 0}};
     const std::array<Point, 4> shifts = {{{-9, -13}, {width - 12, 3}, {5, height - 7}, {-3, 60}}};
     std::size_t n = 0;
     for (const Point& shift : shifts) {
@@ -76,7 +76,7 @@ void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
 
 QImage Render(ImageCanvas& canvas, bool stamps, std::int32_t scale, QSize size) {
     QImage image(size * scale, QImage::Format_RGB32);
-    image.fill(DeadColor);
+    image.fill(ToQColor(DeadColor));
     canvas.SetShortcuts(stamps);
     canvas.Attach(&image, scale);
     DrawScene(canvas, size.width(), size.height());
@@ -139,10 +139,10 @@ TEST_F(FastPaintTest, ACopiedCellIsTheFilledAndOutlinedHexagon) {
     canvas.SetBrushColor(clGreen);
     auto corners = CellPolygon(0, 0);  // corners (2, 12) (7, 2) (17, 2) (22, 12) (17, 22) (7, 22)
     canvas.Polygon(corners);
-    EXPECT_EQ(image.pixel(12, 12), clGreen.rgb());  // inside
-    EXPECT_EQ(image.pixel(2, 12), qRgb(0, 0, 0));   // left corner
-    EXPECT_EQ(image.pixel(12, 2), qRgb(0, 0, 0));   // top edge
-    EXPECT_EQ(image.pixel(12, 22), qRgb(0, 0, 0));  // bottom edge
+    EXPECT_EQ(image.pixel(12, 12), ToQColor(clGreen).rgb());  // inside
+    EXPECT_EQ(image.pixel(2, 12), qRgb(0, 0, 0));             // left corner
+    EXPECT_EQ(image.pixel(12, 2), qRgb(0, 0, 0));             // top edge
+    EXPECT_EQ(image.pixel(12, 22), qRgb(0, 0, 0));            // bottom edge
     EXPECT_EQ(image.pixel(1, 12), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(12, 1), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(12, 23), qRgb(255, 255, 255));

@@ -32,6 +32,7 @@
 
 #include "core/board.h"
 #include "files/position.h"
+#include "platform/canvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -164,7 +165,7 @@ void ExpectFieldShowsBoard(TForm1& form) {
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
-            const bool green = FieldPixel(form, CellCentre(c, r)) == QColor(clGreen);
+            const bool green = FieldPixel(form, CellCentre(c, r)) == ToQColor(clGreen);
             if (green != (Cells[c][r] != 0) && ++wrong <= 5) {
                 ADD_FAILURE() << "cell (" << c << ", " << r << ") shows "
                               << (green ? "live" : "dead");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/canvas.h"
 #include "platform/paintbox.h"
 #include "platform/timer.h"
 #include "tests/widget_helpers.h"
@@ -150,7 +151,7 @@ class MouseEditTest : public ::testing::Test {
         return form.Field->Image().pixelColor(fieldPoint * form.Field->Scale());
     }
     QColor StateColour(Cell cell) const {
-        return Cells[cell.first][cell.second] != 0 ? clGreen : form.DeadColor();
+        return Cells[cell.first][cell.second] != 0 ? ToQColor(clGreen) : form.DeadColor();
     }
     // Every visible cell shows the colour of its state: each write was drawn.
     void ExpectPictureShowsCells() {
@@ -164,7 +165,7 @@ class MouseEditTest : public ::testing::Test {
     // Paints a cell in a colour no state has, so that a repaint shows.
     void Smudge(Cell cell) {
         const auto corners = CellPolygon(cell.first, cell.second);
-        form.Field->GetCanvas().SetBrushColor(Qt::red);
+        form.Field->GetCanvas().SetBrushColor(Rgb{255, 0, 0});
         form.Field->GetCanvas().Polygon(corners);
         ASSERT_EQ(Pixel(CellCentre(cell)), QColor(Qt::red));
     }

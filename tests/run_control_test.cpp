@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/canvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -123,7 +124,7 @@ bool PictureShowsCells(TForm1& form) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
             const QPoint p = CellCentre(c, r) * scale;
-            const QColor want = Cells[c][r] != 0 ? clGreen : dead;
+            const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : dead;
             if (image.pixelColor(p) != want) return false;
         }
     }

@@ -309,7 +309,7 @@ void TForm1::ResetLife() { ReadRulesFromBoxes(); }
 // ---- Field painting ----
 
 void TForm1::PaintField() {
-    hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), DeadColor());
+    hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), ToRgb(DeadColor()));
 }
 
 void TForm1::DrawFieldBorder() {
@@ -317,10 +317,10 @@ void TForm1::DrawFieldBorder() {
 }
 
 void TForm1::DrawCell(std::int32_t column, std::int32_t row) {
-    hexlife::DrawCell(Field->GetCanvas(), column, row, DeadColor());
+    hexlife::DrawCell(Field->GetCanvas(), column, row, ToRgb(DeadColor()));
 }
 
-void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), DeadColor()); }
+void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), ToRgb(DeadColor())); }
 
 // ---- Mouse editing ----
 

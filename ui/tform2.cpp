@@ -73,7 +73,7 @@ void TForm2::PaintBox1Paint() {
     Canvas& canvas = PaintBox1->GetCanvas();
     canvas.SetBrushColor(clGreen);
     canvas.Polygon(CellPolygon(0, 2));
-    canvas.SetBrushColor(palette().color(QPalette::Button));
+    canvas.SetBrushColor(ToRgb(palette().color(QPalette::Button)));
     canvas.Polygon(CellPolygon(0, 0));
 }
 
