@@ -32,9 +32,9 @@ void PaintBox::EnsureImage() {
     image_.setDevicePixelRatio(scale);
     image_.fill(palette().color(QPalette::Button));
     canvas_.Attach(&image_, scale);
-    if (OnPaint && !painting_) {
+    if (!painting_) {
         painting_ = true;
-        OnPaint();
+        emit Paint();
         painting_ = false;
     }
     MarkDirty(rect());
@@ -91,16 +91,12 @@ void PaintBox::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void PaintBox::mousePressEvent(QMouseEvent* event) {
-    if (OnMouseDown) OnMouseDown(event->buttons());
-}
+void PaintBox::mousePressEvent(QMouseEvent* event) { emit MouseDown(event->buttons()); }
 
-void PaintBox::mouseMoveEvent(QMouseEvent* event) {
-    if (OnMouseMove) OnMouseMove(event->buttons());
-}
+void PaintBox::mouseMoveEvent(QMouseEvent* event) { emit MouseMove(event->buttons()); }
 
 void PaintBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (OnMouseUp) OnMouseUp(event->button(), event->buttons());
+    emit MouseUp(event->button(), event->buttons());
 }
 
 }  // namespace hexlife

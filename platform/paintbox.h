@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QWidget>
-#include <functional>
 
 #include "platform/canvas.h"
 
@@ -10,7 +9,7 @@ namespace hexlife {
 
 // A widget whose picture is whatever was drawn on its canvas. Drawing outside a paint request
 // shows too: the canvas is a backing image at the screen's resolution, and every draw marks
-// what it touched for the next screen update. OnPaint draws the whole picture anew whenever the
+// what it touched for the next screen update. Paint asks for the whole picture anew whenever the
 // image has to be made (first show, a new size or device pixel ratio); other paint requests are
 // answered from the image, which always holds the current picture.
 class PaintBox : public QWidget {
@@ -28,11 +27,14 @@ class PaintBox : public QWidget {
     // Marks the whole box for the next screen update (after drawing on the canvas).
     void Flush();
 
-    std::function<void()> OnPaint;
-    std::function<void(Qt::MouseButtons buttons)> OnMouseDown;
-    std::function<void(Qt::MouseButtons buttons)> OnMouseMove;
+  signals:
+    // Draw the whole picture on the canvas: the image was made anew.
+    void Paint();
+    // The buttons held, the pressed one included.
+    void MouseDown(Qt::MouseButtons buttons);
+    void MouseMove(Qt::MouseButtons buttons);
     // The released button, and the buttons still held after the release.
-    std::function<void(Qt::MouseButton button, Qt::MouseButtons held)> OnMouseUp;
+    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <functional>
 
 namespace hexlife {
 
@@ -19,7 +18,9 @@ class RuleSelector : public QComboBox {
     // Selects an item without reporting a change; an index outside the items selects none.
     void SetItemIndex(int index);
 
-    std::function<void()> OnChange;
+  signals:
+    // The user chose an item or typed in the text part.
+    void Change();
 
   private:
     void UserChose(int index);

@@ -99,7 +99,7 @@ void Timer::Fire() {
     due_ += interval;
     if (now - due_ > MaxLag) due_ = now + interval;
     Arm();
-    if (OnTimer) OnTimer();
+    emit Tick();
 }
 
 }  // namespace hexlife

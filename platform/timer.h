@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
-#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -29,7 +28,8 @@ class Timer : public QObject {
     int Interval() const { return interval_; }
     void SetInterval(int milliseconds);
 
-    std::function<void()> OnTimer;
+  signals:
+    void Tick();
 
   private:
     using Clock = std::chrono::steady_clock;

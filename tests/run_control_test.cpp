@@ -180,12 +180,12 @@ class RunControlTest : public ::testing::Test {
     void SetUp() override {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        // Note the time of every tick; the program's own handler still does all the work.
-        auto tick = form.Timer1->OnTimer;
-        form.Timer1->OnTimer = [this, tick] {
+        // Note the time of every tick before the program's own handler does all the work.
+        QObject::disconnect(form.Timer1, &Timer::Tick, &form, nullptr);
+        QObject::connect(form.Timer1, &Timer::Tick, &form, [this] {
             ticks.push_back(Clock::now());
-            tick();
-        };
+            form.Timer1Timer();
+        });
     }
 
     void TearDown() override { form.Timer1->SetEnabled(false); }

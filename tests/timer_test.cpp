@@ -23,10 +23,10 @@ using namespace std::chrono_literals;
 class TimerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        timer.OnTimer = [this] {
+        QObject::connect(&timer, &Timer::Tick, [this] {
             ticks.push_back(Clock::now());
             if (onTick) onTick();
-        };
+        });
     }
 
     void Spin(std::chrono::milliseconds time) { QTest::qWait(static_cast<int>(time.count())); }

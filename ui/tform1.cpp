@@ -77,6 +77,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     CreateControls();
     CreateMenu();
+    ConnectEvents();
     SetUpForm(this, QStringLiteral("Гексагональная игра \"Жизнь\""),
               QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
     move(186, 105);
@@ -98,12 +99,6 @@ void TForm1::CreateControls() {
     Field = new PaintBox(client);
     Field->setObjectName(QStringLiteral("Field"));
     Field->setGeometry(8, 0, 594, 545);
-    Field->OnPaint = [this] { PaintField(); };
-    Field->OnMouseDown = [this](Qt::MouseButtons held) { FieldMouseDown(held); };
-    Field->OnMouseMove = [this](Qt::MouseButtons held) { FieldMouseMove(held); };
-    Field->OnMouseUp = [this](Qt::MouseButton button, Qt::MouseButtons held) {
-        FieldMouseUp(button, held);
-    };
 
     Rules1 = new QGroupBox(QStringLiteral("Правила"), client);
     Rules1->setObjectName(QStringLiteral("Rules1"));
@@ -122,7 +117,6 @@ void TForm1::CreateControls() {
             {QStringLiteral("Жизнь"), QStringLiteral("Смерть"), QStringLiteral("Рождение")});
         box->setGeometry(56, 24 + 24 * k, 73, 21);
         box->SetItemIndex(startRules[k]);
-        box->OnChange = [this] { ResetLife(); };
         *boxes[k] = box;
     }
 
@@ -134,10 +128,6 @@ void TForm1::CreateControls() {
         AddButton(client, "ButtonClear1", QStringLiteral("О&чистить"), QRect(624, 288, 153, 25));
     ButtonRandom1 =
         AddButton(client, "ButtonRandom1", QStringLiteral("С&лучайно"), QRect(624, 328, 153, 25));
-    connect(ButtonStart1, &QPushButton::clicked, this, [this] { ButtonStart1Click(); });
-    connect(ButtonStep1, &QPushButton::clicked, this, [this] { ButtonStep1Click(); });
-    connect(ButtonClear1, &QPushButton::clicked, this, [this] { ButtonClear1Click(); });
-    connect(ButtonRandom1, &QPushButton::clicked, this, [this] { ButtonRandom1Click(); });
 
     LabelDelay =
         AddLabel(client, "LabelDelay", QStringLiteral("Задержка, мс"), QRect(624, 376, 71, 13));
@@ -155,18 +145,15 @@ void TForm1::CreateControls() {
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
 
     Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), QRect(624, 520, 62, 13));
 
     Timer1 = new Timer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(StartDelay);
-    Timer1->OnTimer = [this] { Timer1Timer(); };
     Timer2 = new Timer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->SetInterval(InputPause);
-    Timer2->OnTimer = [this] { Timer2Timer(); };
 
     OpenDialog1 =
         std::make_unique<FileDialog>(this, FileDialog::Kind::Open, QStringLiteral("OpenDialog1"));
@@ -200,12 +187,29 @@ void TForm1::CreateMenu() {
     Help1 = AddItem(HelpMain, "Help1", QStringLiteral("&Помощь"));
     N5 = AddSeparator(HelpMain, "N5");
     About1 = AddItem(HelpMain, "About1", QStringLiteral("&О программе"));
+}
 
-    connect(Save1, &QAction::triggered, this, [this] { Save1Click(); });
-    connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
-    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
-    connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
-    connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+// Every event of the window's controls, and the handler it goes to.
+void TForm1::ConnectEvents() {
+    connect(Field, &PaintBox::Paint, this, &TForm1::PaintField);
+    connect(Field, &PaintBox::MouseDown, this, &TForm1::FieldMouseDown);
+    connect(Field, &PaintBox::MouseMove, this, &TForm1::FieldMouseMove);
+    connect(Field, &PaintBox::MouseUp, this, &TForm1::FieldMouseUp);
+    for (RuleSelector* box : RuleBoxes()) {
+        connect(box, &RuleSelector::Change, this, &TForm1::ResetLife);
+    }
+    connect(ButtonStart1, &QPushButton::clicked, this, &TForm1::ButtonStart1Click);
+    connect(ButtonStep1, &QPushButton::clicked, this, &TForm1::ButtonStep1Click);
+    connect(ButtonClear1, &QPushButton::clicked, this, &TForm1::ButtonClear1Click);
+    connect(ButtonRandom1, &QPushButton::clicked, this, &TForm1::ButtonRandom1Click);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBarChange);
+    connect(Timer1, &Timer::Tick, this, &TForm1::Timer1Timer);
+    connect(Timer2, &Timer::Tick, this, &TForm1::Timer2Timer);
+    connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
 std::array<RuleSelector*, 7> TForm1::RuleBoxes() const {

@@ -117,6 +117,7 @@ class TForm1 : public QMainWindow {
   private:
     void CreateControls();
     void CreateMenu();
+    void ConnectEvents();
     QPoint PointerFieldPoint() const;
     void SetCellAt(const LocatedCell& cell, std::uint8_t value);
     void PaintSegment(QPoint from, QPoint to, std::uint8_t value, bool fromPainted);
