@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -99,11 +100,13 @@ QColor FieldPixel(TForm1& form, QPoint point) {
     return form.Field->Image().pixelColor(point.x() * scale, point.y() * scale);
 }
 
-// A click on a cell of the field, with the pointer really there: picking reads the pointer.
+// A click on a cell of the field, with the pointer really there (picking reads the pointer),
+// delivered to the window as the window system does.
 void ClickCell(TForm1& form, std::int32_t column, std::int32_t row, Qt::MouseButton button) {
-    const QPoint point = CellCentre(column, row);
-    QCursor::setPos(form.Field->mapToGlobal(point));
-    QTest::mouseClick(form.Field, button, Qt::NoModifier, point);
+    const QPoint global = form.Field->mapToGlobal(CellCentre(column, row));
+    QCursor::setPos(global);
+    QTest::mouseClick(form.windowHandle(), button, Qt::NoModifier,
+                      form.windowHandle()->mapFromGlobal(global));
 }
 
 // A user's choice in a rule selector.

@@ -85,7 +85,7 @@ Controls ReadControls(TForm1& form) {
     c.step = form.ButtonStep1->isEnabled();
     c.clear = form.ButtonClear1->isEnabled();
     c.random = form.ButtonRandom1->isEnabled();
-    c.field = form.Field->isEnabled();
+    c.field = form.Field->Enabled();
     const auto boxes = form.RuleBoxes();
     for (std::size_t k = 0; k < boxes.size(); ++k) c.ruleBoxes[k] = boxes[k]->isEnabled();
     c.open = form.Open1->isEnabled();

@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -37,7 +36,6 @@
 
 namespace hexlife {
 
-bool FieldInputEnabled = true;
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -73,7 +71,14 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      fieldMouse_(
+          [this] {
+              const QPoint point = PointerFieldPoint();
+              return Point{point.x(), point.y()};
+          },
+          [this](std::int32_t column, std::int32_t row) { DrawCell(column, row); }) {
     setObjectName(QStringLiteral("Form1"));
     CreateControls();
     CreateMenu();
@@ -195,6 +200,7 @@ void TForm1::ConnectEvents() {
     connect(Field, &PaintBox::MouseDown, this, &TForm1::FieldMouseDown);
     connect(Field, &PaintBox::MouseMove, this, &TForm1::FieldMouseMove);
     connect(Field, &PaintBox::MouseUp, this, &TForm1::FieldMouseUp);
+    connect(Field, &PaintBox::MouseLeave, this, &TForm1::FieldMouseLeave);
     for (RuleSelector* box : RuleBoxes()) {
         connect(box, &RuleSelector::Change, this, &TForm1::ResetLife);
     }
@@ -241,7 +247,7 @@ void TForm1::SetIdleControls() {
     ButtonStep1->setEnabled(true);
     ButtonClear1->setEnabled(true);
     ButtonRandom1->setEnabled(true);
-    Field->setEnabled(true);
+    Field->SetEnabled(true);
     EnableRuleBoxes(true);
 }
 
@@ -250,7 +256,7 @@ void TForm1::SetRunningControls() {
     ButtonStep1->setEnabled(false);
     ButtonClear1->setEnabled(false);
     ButtonRandom1->setEnabled(false);
-    Field->setEnabled(false);
+    Field->SetEnabled(false);
     EnableRuleBoxes(false);
 }
 
@@ -331,98 +337,30 @@ void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), ToRgb(De
 QPoint TForm1::PointerFieldPoint() const { return Field->mapFromGlobal(QCursor::pos()); }
 
 void TForm1::LocateCell(std::int32_t& column, std::int32_t& row, bool& outside) {
-    const QPoint point = PointerFieldPoint();
-    const LocatedCell cell = CellAtPoint(point.x(), point.y());
+    const LocatedCell cell = fieldMouse_.Locate();
     column = cell.column;
     row = cell.row;
     outside = cell.outside;
 }
 
-void TForm1::SetCellAt(const LocatedCell& cell, std::uint8_t value) {
-    if (!cell.outside) Cells[cell.column][cell.row] = value;
-    DrawCell(cell.column, cell.row);
+namespace {
+HeldButtons Held(Qt::MouseButtons buttons) {
+    return {buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton)};
 }
+}  // namespace
 
-// Paints every cell on the straight line between two pointer positions, so that a fast drag,
-// whose positions come far apart, leaves no gap. The cell at the start was painted by the
-// previous event unless the drag only just began.
-void TForm1::PaintSegment(QPoint from, QPoint to, std::uint8_t value, bool fromPainted) {
-    const LocatedCell first = CellAtPoint(from.x(), from.y());
-    const LocatedCell last = CellAtPoint(to.x(), to.y());
-    auto same = [](const LocatedCell& a, const LocatedCell& b) {
-        return a.outside == b.outside && a.column == b.column && a.row == b.row;
-    };
-    LocatedCell previous = first;
-    if (!fromPainted) SetCellAt(first, value);
-
-    int x = from.x();
-    int y = from.y();
-    const int dx = std::abs(to.x() - x);
-    const int dy = -std::abs(to.y() - y);
-    const int sx = to.x() >= x ? 1 : -1;
-    const int sy = to.y() >= y ? 1 : -1;
-    int err = dx + dy;
-    while (x != to.x() || y != to.y()) {
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-        const LocatedCell cell = CellAtPoint(x, y);
-        if (!same(cell, previous) && !same(cell, last)) SetCellAt(cell, value);
-        previous = cell;
-    }
-    // The cell under the pointer now is always written, as a plain move would.
-    SetCellAt(last, value);
-}
-
-void TForm1::SetDragAnchor(Qt::MouseButtons held, QPoint point, bool painted) {
-    const bool left = held.testFlag(Qt::LeftButton);
-    const bool right = held.testFlag(Qt::RightButton);
-    if (left == right) {
-        drag_.reset();
-        return;
-    }
-    drag_ = DragAnchor{point, static_cast<std::uint8_t>(left ? 1 : 0), painted};
-}
-
-void TForm1::FieldMouseDown(Qt::MouseButtons held) {
-    if (!FieldInputEnabled) return;
-    // A press changes nothing; it only marks where a drag starts.
-    SetDragAnchor(held, PointerFieldPoint(), false);
-}
+void TForm1::FieldMouseDown(Qt::MouseButtons buttons) { fieldMouse_.Press(Held(buttons)); }
 
 void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held) {
-    if (!FieldInputEnabled) return;
-    const QPoint point = PointerFieldPoint();
-    const LocatedCell cell = CellAtPoint(point.x(), point.y());
-    if (button == Qt::LeftButton) {
-        SetCellAt(cell, 1);
-    } else if (button == Qt::RightButton) {
-        SetCellAt(cell, 0);
-    }
-    SetDragAnchor(held, point, true);
+    const MouseButton released = button == Qt::LeftButton    ? MouseButton::Left
+                                 : button == Qt::RightButton ? MouseButton::Right
+                                                             : MouseButton::Other;
+    fieldMouse_.Release(released, Held(held));
 }
 
-void TForm1::FieldMouseMove(Qt::MouseButtons held) {
-    if (!FieldInputEnabled) return;
-    const QPoint point = PointerFieldPoint();
-    const bool left = held.testFlag(Qt::LeftButton);
-    const bool right = held.testFlag(Qt::RightButton);
-    if (left != right) {
-        const std::uint8_t value = left ? 1 : 0;
-        if (drag_ && drag_->value == value) {
-            PaintSegment(drag_->point, point, value, drag_->painted);
-        } else {
-            SetCellAt(CellAtPoint(point.x(), point.y()), value);
-        }
-    }
-    SetDragAnchor(held, point, true);
-}
+void TForm1::FieldMouseMove(Qt::MouseButtons buttons) { fieldMouse_.Move(Held(buttons)); }
+
+void TForm1::FieldMouseLeave() { fieldMouse_.Interrupt(); }
 
 void TForm1::Timer2Timer() {
     FieldInputEnabled = true;
