@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 namespace hexlife {
@@ -26,19 +27,15 @@ timespec ToTimespec(std::chrono::steady_clock::time_point time) {
 
 Timer::Timer(QObject* parent) : QObject(parent) {
     descriptor_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (descriptor_ >= 0) {
-        notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
-        connect(notifier_.get(), &QSocketNotifier::activated, this, &Timer::DescriptorReady);
-    } else {
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, &Timer::Fire);
-    }
+    // Fails only when the process or the system is out of descriptors or memory.
+    if (descriptor_ < 0) qFatal("hexlife: no timer descriptor: %s", std::strerror(errno));
+    notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &Timer::DescriptorReady);
 }
 
 Timer::~Timer() {
     notifier_.reset();
-    if (descriptor_ >= 0) close(descriptor_);
+    close(descriptor_);
 }
 
 void Timer::SetEnabled(bool enabled) {
@@ -61,24 +58,14 @@ void Timer::SetInterval(int milliseconds) {
 }
 
 void Timer::Arm() {
-    if (descriptor_ >= 0) {
-        // Setting the descriptor also clears an expiry not yet read.
-        const itimerspec setting{{0, 0}, ToTimespec(due_)};
-        timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &setting, nullptr);
-        return;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
-    // Whole milliseconds, rounded down: the rest of the wait is made up in Fire.
-    timer_.start(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    // Setting the descriptor also clears an expiry not yet read.
+    const itimerspec setting{{0, 0}, ToTimespec(due_)};
+    timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &setting, nullptr);
 }
 
 void Timer::Disarm() {
-    if (descriptor_ >= 0) {
-        const itimerspec setting{{0, 0}, {0, 0}};
-        timerfd_settime(descriptor_, 0, &setting, nullptr);
-    } else {
-        timer_.stop();
-    }
+    const itimerspec setting{{0, 0}, {0, 0}};
+    timerfd_settime(descriptor_, 0, &setting, nullptr);
 }
 
 void Timer::DescriptorReady() {

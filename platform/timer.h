@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <memory>
 
@@ -14,8 +13,7 @@ namespace hexlife {
 // interval's cadence on average even at 1 ms. QTimer alone drifts (a tick that comes late
 // pushes all later ones back) and the event loop waits in whole milliseconds, so the due times
 // here are kept on a fixed grid and each one is set on a Linux timer descriptor with nanosecond
-// precision, which wakes the event loop like any other input. Where no such descriptor can be
-// made, a QTimer is armed for the whole milliseconds left and re-armed for the rest.
+// precision, which wakes the event loop like any other input.
 class Timer : public QObject {
     Q_OBJECT
 
@@ -39,7 +37,6 @@ class Timer : public QObject {
     void Fire();
     void DescriptorReady();
 
-    QTimer timer_;
     int descriptor_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool enabled_ = false;
