@@ -52,8 +52,6 @@ const QImage& PaintBox::Image() {
     return image_;
 }
 
-void PaintBox::Flush() { MarkDirty(rect()); }
-
 void PaintBox::MarkDirty(const QRect& area) {
     dirty_ |= area;
     ScheduleUpdate();

@@ -41,9 +41,6 @@ class PaintBox : public QWidget {
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
 
-    // Marks the whole box for the next screen update (after drawing on the canvas).
-    void Flush();
-
   signals:
     // Draw the whole picture on the canvas: the image was made anew.
     void Paint();

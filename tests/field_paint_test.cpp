@@ -10,7 +10,6 @@
 #include <QPixmap>
 #include <QTest>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -400,28 +399,6 @@ INSTANTIATE_TEST_SUITE_P(Boards, HelpSamplePixels,
                          [](const ::testing::TestParamInfo<SampleBoard>& info) {
                              return std::string(info.param.name);
                          });
-
-// ---- Cost of a full repaint (printed, not judged) ----
-
-TEST_F(FieldPixels, MeasureFullRepaint) {
-    const auto median = [](auto&& work) {
-        std::vector<double> times;
-        for (int k = 0; k < 50; ++k) {
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            const auto end = std::chrono::steady_clock::now();
-            times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        }
-        std::nth_element(times.begin(), times.begin() + 25, times.end());
-        return times[25];
-    };
-    const double paint = median([&] { form.PaintField(); });
-    const double cells = median([&] { form.DrawAllCells(); });
-    std::printf("device pixel ratio %d: PaintField %.3f ms, DrawAllCells %.3f ms (median of 50)\n",
-                scale, paint, cells);
-    RecordProperty("PaintFieldMs", std::to_string(paint));
-    RecordProperty("DrawAllCellsMs", std::to_string(cells));
-}
 
 }  // namespace
 }  // namespace hexlife

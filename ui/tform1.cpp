@@ -322,10 +322,6 @@ void TForm1::PaintField() {
     hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), ToRgb(DeadColor()));
 }
 
-void TForm1::DrawFieldBorder() {
-    hexlife::DrawFieldBorder(Field->GetCanvas(), Field->width(), Field->height());
-}
-
 void TForm1::DrawCell(std::int32_t column, std::int32_t row) {
     hexlife::DrawCell(Field->GetCanvas(), column, row, ToRgb(DeadColor()));
 }

@@ -88,7 +88,6 @@ class TForm1 : public QMainWindow {
 
     // Field painting, on the field's canvas.
     void PaintField();
-    void DrawFieldBorder();
     void DrawCell(std::int32_t column, std::int32_t row);
     void DrawAllCells();
 
