@@ -1,6 +1,7 @@
 #include "platform/filedialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace hexlife {
@@ -38,7 +39,9 @@ bool FileDialog::Execute() {
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return false;
     fileName_ = files.front();
-    directory_ = dialog.directory().absolutePath();
+    // The chosen file's folder: the dialog's own may still be the one it showed when a whole
+    // path was typed.
+    directory_ = QFileInfo(fileName_).absolutePath();
     return true;
 }
 

@@ -283,6 +283,31 @@ TEST_F(FileCommands, DialogsHaveTheLifFilterAndTheProgramsOptions) {
     }
 }
 
+// Each dialog starts in the folder its last use ended in, also after a failed or cancelled one;
+// the two dialogs keep a folder each.
+TEST_F(FileCommands, EachDialogStartsInTheFolderItWasLastUsedIn) {
+    for (const char* folder : {"saves", "opens", "elsewhere"}) {
+        ASSERT_TRUE(QDir().mkpath(Path(QString::fromLatin1(folder))));
+    }
+    const std::string saves = Path(QStringLiteral("saves")).toStdString();
+    const std::string opens = Path(QStringLiteral("opens")).toStdString();
+    const auto folderOf = [](const DialogSeen& seen) { return seen.directory.toStdString(); };
+    Save(Path(QStringLiteral("saves/one.lif")));
+    Open(Path(QStringLiteral("saves/one.lif")));
+    EXPECT_EQ(folderOf(Save({})), saves);
+    EXPECT_EQ(folderOf(Open({})), saves);
+
+    BoxSeen error;
+    Open(Path(QStringLiteral("opens/missing.lif")), {AnswerMessageBox(&error)});
+    EXPECT_TRUE(error.shown);
+    EXPECT_EQ(folderOf(Open({})), opens) << "the open dialog moved on";
+    EXPECT_EQ(folderOf(Save({})), saves) << "the save dialog did not";
+
+    Save(Path(QStringLiteral("elsewhere/two")));
+    EXPECT_EQ(folderOf(Save({})), Path(QStringLiteral("elsewhere")).toStdString());
+    EXPECT_EQ(folderOf(Open({})), opens);
+}
+
 TEST_F(FileCommands, DefaultBoardIsSavedAsTheExampleFile) {
     // The window as it starts: delay 200, the default rules, an empty board.
     Save(Path(QStringLiteral("empty")));
@@ -622,8 +647,8 @@ TEST_F(FileCommands, SaveIntoAFolderWithoutWritePermissionSaysSo) {
     chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
-// The full disk: the same test binary runs the save in a child process whose file size limit
-// is far below a position file's size.
+// The full disk: the test runs itself again in a child process, whose file size limit is far
+// below a position file's size, and the child does the save. One test in the list, not two.
 constexpr const char* ChildTargetVariable = "HEXLIFE_FULL_DISK_TARGET";
 constexpr rlim_t ChildFileSizeLimit = 1000;
 
@@ -633,19 +658,18 @@ QByteArray OldFileBytes() {
     return bytes;
 }
 
-TEST_F(FileCommands, FullDiskChild) {
-    const QString target = qEnvironmentVariable(ChildTargetVariable);
-    if (target.isEmpty()) GTEST_SKIP() << "only run as the child of FullDiskKeepsTheOldFile";
-    MakeDistinctPosition();
-    // Past the limit a write fails with EFBIG instead of the signal killing the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{ChildFileSizeLimit, ChildFileSizeLimit};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
-    ExpectSaveFails(form(), target, target);
-    EXPECT_EQ(ReadAll(target), OldFileBytes());
-}
-
 TEST_F(FileCommands, FullDiskKeepsTheOldFile) {
+    if (const QString target = qEnvironmentVariable(ChildTargetVariable); !target.isEmpty()) {
+        MakeDistinctPosition();
+        // Past the limit a write fails with EFBIG instead of the signal killing the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{ChildFileSizeLimit, ChildFileSizeLimit};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
+        ExpectSaveFails(form(), target, target);
+        EXPECT_EQ(ReadAll(target), OldFileBytes());
+        return;
+    }
+
     const QString target = Path(QStringLiteral("game.lif"));
     WriteAll(target, OldFileBytes());
     ASSERT_GT(PositionBytes(2000).size(), static_cast<qsizetype>(ChildFileSizeLimit));
@@ -657,7 +681,7 @@ TEST_F(FileCommands, FullDiskKeepsTheOldFile) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=FileCommands.FullDiskChild")});
+                {QStringLiteral("--gtest_filter=FileCommands.FullDiskKeepsTheOldFile")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
