@@ -1,9 +1,12 @@
+#include <QCoreApplication>
 #include <QIcon>
 #include <QString>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
+#include "app/commandline.h"
 #include "platform/application.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
@@ -26,10 +29,14 @@ void StartUpMessages(QtMsgType type, const QMessageLogContext&, const QString&) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("hexlife"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(HEXLIFE_VERSION));
+    const hexlife::CommandLine command = hexlife::ReadCommandLine(argc, argv);
+    if (command.exitStatus) return *command.exitStatus;
+
     const QtMessageHandler previous = qInstallMessageHandler(StartUpMessages);
     hexlife::Application app(argc, argv);
     qInstallMessageHandler(previous);
-    app.setApplicationName(QStringLiteral("hexlife"));
     // Lets a Wayland task bar match the windows to the installed desktop entry.
     app.setDesktopFileName(QStringLiteral("org.example.hexlife"));
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/hexlife.png")));
@@ -42,6 +49,11 @@ int main(int argc, char** argv) {
         hexlife::TForm3 form3;
         hexlife::Form3 = &form3;
         form1.show();
+        // Opened from the event loop, once the window is up, as a command chosen there would be.
+        if (!command.file.isEmpty()) {
+            QTimer::singleShot(0, &form1,
+                               [&form1, &command] { form1.OpenFileArgument(command.file); });
+        }
         app.exec();
     } catch (...) {
         hexlife::ShowException(std::current_exception());

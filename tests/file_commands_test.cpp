@@ -587,6 +587,105 @@ TEST_F(FileCommands, BothItemsAndTheirShortcutsAreDeadWhileRunning) {
     EXPECT_TRUE(form().Open1->isEnabled());
 }
 
+// ---- The file named on the command line ----
+
+// Restores the working folder when the test leaves it.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const QString& path) : previous_(QDir::currentPath()) {
+        EXPECT_TRUE(QDir::setCurrent(path)) << path.toStdString();
+    }
+    ~WorkingFolder() { QDir::setCurrent(previous_); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+  private:
+    QString previous_;
+};
+
+TEST_F(FileCommands, FileArgumentOpensAsTheOpenDialogDoesWithThatName) {
+    QByteArray good = FileWith(900, {2, 0, 1, 1, 0, 2, 2});
+    QByteArray cellsCut = good.left(good.indexOf("\r\n") + 2 + 14 + 200);
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("sub/folder.lif"))));
+    struct Row {
+        const char* what;
+        QString argument;  // relative to the working folder, as typed on the command line
+        QByteArray bytes;  // written to the file unless it is a folder or missing
+        bool write;
+        QString message;  // empty when the file loads
+    };
+    const QString missing = QStringLiteral("Error! Can't read file ") + Path("missing.lif") + '!';
+    const QString folder = QStringLiteral("Error! Can't read file ") + Path("sub/folder.lif") + '!';
+    const Row rows[] = {
+        {"a saved position", QStringLiteral("good.lif"), good, true, {}},
+        {"a name through a subfolder", QStringLiteral("./sub/../sub/deep.lif"), good, true, {}},
+        {"a delay beyond the scroll bar",
+         QStringLiteral("slow.lif"),
+         FileWith(5000, {1, 1, 0, 2, 2, 1, 1}),
+         true,
+         {}},
+        {"a rule outside the three",
+         QStringLiteral("rule.lif"),
+         FileWith(300, {1, 1, 0, 5, 2, 1, 1}),
+         true,
+         {}},
+        {"a word first", QStringLiteral("word.lif"), "delay 200", true, BadFileText},
+        {"four rules", QStringLiteral("rules.lif"), "900\r\n2 2 2 2 ", true, BadFormatText},
+        {"100 cells", QStringLiteral("cells.lif"), cellsCut, true, BadFileText},
+        {"no such file", QStringLiteral("missing.lif"), {}, false, missing},
+        {"a folder", QStringLiteral("sub/folder.lif"), {}, false, folder},
+    };
+    const WorkingFolder working(dir_.path());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.write) WriteAll(Path(row.argument), row.bytes);
+        const bool isFolder = QFileInfo(Path(row.argument)).isDir();
+
+        // Once through the open dialog, given the full path (a folder's name there opens the
+        // folder in the dialog, and a folder that cannot be read changes nothing)...
+        MakeDistinctPosition();
+        BoxSeen dialogBox;
+        if (!isFolder) {
+            std::vector<ModalScript::Step> after;
+            if (!row.message.isEmpty()) after.push_back(AnswerMessageBox(&dialogBox));
+            Open(QFileInfo(Path(row.argument)).absoluteFilePath(), after);
+            ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+        }
+        const State byDialog = Take(form());
+
+        // ...and once as the argument, from the same position.
+        MakeDistinctPosition();
+        BoxSeen argumentBox;
+        {
+            std::vector<ModalScript::Step> steps;
+            if (!row.message.isEmpty()) steps.push_back(AnswerMessageBox(&argumentBox));
+            ModalScript script(std::move(steps));
+            form().OpenFileArgument(row.argument);
+            script.ExpectAllAnswered();
+        }
+        const State byArgument = Take(form());
+        // The same pause of mouse input follows.
+        EXPECT_FALSE(FieldInputEnabled);
+        EXPECT_TRUE(form().Timer2->Enabled());
+        ExpectSame(byDialog, byArgument);
+        if (row.message.isEmpty()) {
+            EXPECT_FALSE(argumentBox.shown);
+            EXPECT_EQ(Cells[4][6], 1);
+            ExpectFieldShowsBoard(form());
+        } else {
+            ExpectErrorBox(argumentBox, row.message);
+            if (!isFolder) {
+                EXPECT_EQ(argumentBox.text, dialogBox.text);
+            }
+            // As after the dialog, the box comes while mouse input is off and before the pause.
+            EXPECT_FALSE(argumentBox.fieldInputEnabled);
+            EXPECT_FALSE(argumentBox.timer2Enabled);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+        EXPECT_FALSE(form().Timer2->Enabled());
+    }
+}
+
 // ---- Saves that fail on a real file system ----
 
 // Runs a save that must fail with the message for the given full path, and checks that nothing

@@ -394,40 +394,48 @@ void TForm1::Save1Click() {
 void TForm1::Open1Click() {
     FieldInputEnabled = false;
     OpenDialog1->SetFilter(QStringLiteral("*.lif|*.lif"));
-    if (OpenDialog1->Execute()) {
-        const QString name = OpenDialog1->FileName();
-        std::ifstream in;
-        if (!QFileInfo(name).isDir()) {
-            in.open(QFile::encodeName(name).toStdString(), std::ios::in | std::ios::binary);
-        }
-        if (!in.is_open()) {
-            ShowError(this, QStringLiteral("Error! Can't read file ") + name + QStringLiteral("!"));
-        } else {
-            const ReadResult result = ReadPosition(in, [this](std::int32_t delay) {
-                ScrollBar1->setValue(delay);
-                // The box shows the delay in effect, also when the file's was out of range.
-                EditDelay1->setText(QString::number(ScrollBar1->value()));
-            });
-            switch (result) {
-                case ReadResult::BadFile:
-                case ReadResult::BadCells:
-                    ShowError(this, QStringLiteral("Error! This file is bad!"));
-                    in.close();
-                    break;
-                case ReadResult::BadFormat:
-                    ShowError(this, QStringLiteral("Ошибка! Этот файл не соответствует формату"));
-                    in.close();
-                    break;
-                case ReadResult::Success: {
-                    in.close();
-                    const auto boxes = RuleBoxes();
-                    for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(Rules[k]);
-                    DrawAllCells();
-                    break;
-                }
-            }
+    if (OpenDialog1->Execute()) OpenPosition(OpenDialog1->FileName());
+    Timer2->SetEnabled(true);
+}
+
+void TForm1::OpenPosition(const QString& name) {
+    std::ifstream in;
+    if (!QFileInfo(name).isDir()) {
+        in.open(QFile::encodeName(name).toStdString(), std::ios::in | std::ios::binary);
+    }
+    if (!in.is_open()) {
+        ShowError(this, QStringLiteral("Error! Can't read file ") + name + QStringLiteral("!"));
+        return;
+    }
+    const ReadResult result = ReadPosition(in, [this](std::int32_t delay) {
+        ScrollBar1->setValue(delay);
+        // The box shows the delay in effect, also when the file's was out of range.
+        EditDelay1->setText(QString::number(ScrollBar1->value()));
+    });
+    switch (result) {
+        case ReadResult::BadFile:
+        case ReadResult::BadCells:
+            ShowError(this, QStringLiteral("Error! This file is bad!"));
+            in.close();
+            break;
+        case ReadResult::BadFormat:
+            ShowError(this, QStringLiteral("Ошибка! Этот файл не соответствует формату"));
+            in.close();
+            break;
+        case ReadResult::Success: {
+            in.close();
+            const auto boxes = RuleBoxes();
+            for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(Rules[k]);
+            DrawAllCells();
+            break;
         }
     }
+}
+
+void TForm1::OpenFileArgument(const QString& argument) {
+    FieldInputEnabled = false;
+    // The dialog hands over a full path; a relative name here is taken from the working folder.
+    OpenPosition(QFileInfo(argument).absoluteFilePath());
     Timer2->SetEnabled(true);
 }
 

@@ -103,6 +103,11 @@ class TForm1 : public QMainWindow {
     // Menu commands.
     void Save1Click();
     void Open1Click();
+    // What "&Открыть" does with the name its dialog returned: reads the file and shows it.
+    void OpenPosition(const QString& name);
+    // The file named on the command line, opened as "&Открыть" opens that name chosen in its
+    // dialog, with the same pause of mouse input.
+    void OpenFileArgument(const QString& argument);
     void Exit1Click();
     void Help1Click();
     void About1Click();

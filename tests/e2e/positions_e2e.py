@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Positions saved and opened through the real program on a real X server.
 
-Starts its own Xvfb and the hexlife binary given as the only argument, and drives it with real
+Runs on the X server that DISPLAY names, one of its own (scripts/xvfb starts it, and ctest runs
+the test that way), starts the hexlife binary given as the only argument, and drives it with real
 X input events from xdotool: cells set with left and right clicks and a left drag, a rule chosen
 from a selector's popup, the delay moved with the scroll bar's arrow, two steps with the step
 button's accelerator (the second one ends in the warning box), Ctrl+S with a path typed into the
@@ -42,6 +43,8 @@ DEFAULT_RULES = [1, 1, 0, 2, 2, 1, 1]
 KEEP, DEATH, BIRTH = 0, 1, 2
 
 MAIN_TITLE = "^Гексагональная игра"
+# The test that runs, in its messages: this one or another that uses its helpers.
+NAME = os.path.splitext(os.path.basename(sys.argv[0]))[0]
 TIMEOUT = 10.0
 
 started = []  # processes to end, newest last
@@ -55,19 +58,19 @@ def fail(message):
         try:
             for window in visible_windows(".*"):
                 _, name = xdo("getwindowname", window)
-                print(f"positions_e2e: window {window} {name.strip()!r} {geometry(window)}",
+                print(f"{NAME}: window {window} {name.strip()!r} {geometry(window)}",
                       file=sys.stderr)
             if os.environ.get("HEXLIFE_E2E_SHOT"):
                 subprocess.run(["import", "-window", "root", os.environ["HEXLIFE_E2E_SHOT"]],
                                timeout=TIMEOUT)
         except Exception:  # the report of a failure must not hide it
             pass
-    print("positions_e2e: FAIL: " + message, file=sys.stderr, flush=True)
+    print(f"{NAME}: FAIL: {message}", file=sys.stderr, flush=True)
     sys.exit(1)
 
 
 def log(message):
-    print("positions_e2e: " + message, flush=True)
+    print(f"{NAME}: {message}", flush=True)
 
 
 # ---- processes ----
@@ -97,29 +100,6 @@ def clean_up():
 def on_signal(number, _frame):
     clean_up()
     sys.exit(128 + number)
-
-
-def start_xvfb():
-    """Xvfb on the first free display from :90 up; returns the DISPLAY value."""
-    for number in range(90, 190):
-        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            continue
-        display = f":{number}"
-        server = start(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                        "-noreset"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline and server.poll() is None:
-            ready = subprocess.run(["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL).returncode == 0
-            if ready:
-                return display
-            time.sleep(0.05)
-        # Taken by another server meanwhile, or too slow: try the next number.
-        if server.poll() is None:
-            server.kill()
-        server.wait()
-    fail("no free X display")
 
 
 # ---- X ----
@@ -438,13 +418,12 @@ def read(path):
 
 
 def main(binary):
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGINT, on_signal)
     work = tempfile.mkdtemp(prefix="hexlife-e2e-")
     work_folders.append(work)
-    display = start_xvfb()
-    os.environ["DISPLAY"] = display
-    log(f"Xvfb on {display}")
+    display = os.environ.get("DISPLAY", "")
+    if not display:
+        fail("no DISPLAY: run it on a private X server, as scripts/xvfb positions_e2e.py ...")
+    log(f"X server on {display}")
     bind_cyrillic_keys(display)
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
                XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0")
@@ -558,12 +537,20 @@ def main(binary):
     log("passed")
 
 
-if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        fail("usage: positions_e2e.py PATH_TO_HEXLIFE")
+def run_test(test, usage):
+    """Runs test with the command line's arguments, which usage names, and then ends every
+    process it started and removes its folders, also when it fails or is told to stop."""
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    if len(sys.argv) != len(usage.split()) + 1:
+        fail(f"usage: scripts/xvfb {os.path.basename(sys.argv[0])} {usage}")
     try:
-        main(os.path.abspath(sys.argv[1]))
+        test(*sys.argv[1:])
     finally:
         clean_up()
         for folder in work_folders:
             shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run_test(lambda binary: main(os.path.abspath(binary)), "PATH_TO_HEXLIFE")

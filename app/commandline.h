@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace hexlife {
+
+// What the command line asks of the program.
+struct CommandLine {
+    // Set when the program is to end at once with this status: --help and --version (0), or
+    // a command line it does not understand (2, after an error line and the usage).
+    std::optional<int> exitStatus;
+    // The position file to open once the main window is up; empty for none.
+    QString file;
+};
+
+// Reads the options before the window system is reached, so that --help, --version and a
+// mistake on the command line are answered without a display.
+CommandLine ReadCommandLine(int argc, char** argv);
+
+}  // namespace hexlife

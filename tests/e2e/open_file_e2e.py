@@ -1,0 +1,181 @@
+#!/usr/bin/env python3
+"""Positions opened from outside the program, on the X server that DISPLAY names.
+
+Installs the build (its CMake command and build folder are the arguments) into a scratch folder
+with a MIME database and a desktop database of its own, as the triggers of an installed package
+make them, and starts the installed program the ways a user does:
+
+- with no argument: the empty board, as always;
+- as `hexlife glider.lif`, a name relative to the working folder;
+- as `hexlife missing.lif`: the program's own error box, and the program goes on;
+- as a file manager does on a double-click: `gio open` and `xdg-open` on a saved position, which
+  find the file type and its handler, the installed desktop entry, and start `hexlife %f`.
+
+Each opened position must show on the screen cell by cell, and saving it again with Ctrl+S must
+give the bytes of the file opened, so the delay and the rules came in too.
+
+The helpers of positions_e2e drive the windows. Every process started here, and every program
+window that gio or xdg-open started, is ended by its id.
+"""
+
+import os
+import subprocess
+import tempfile
+
+import positions_e2e as e2e
+from positions_e2e import fail, log, xdo, xdo_ok
+
+APP_ID = "org.example.hexlife"
+MIME_TYPE = "application/x-hexlife-position"
+
+
+def run_quietly(args, **kw):
+    result = subprocess.run(args, capture_output=True, text=True, timeout=120, **kw)
+    if result.returncode != 0:
+        fail(f"{' '.join(args)} failed:\n{result.stdout}{result.stderr}")
+    return result.stdout
+
+
+def stage(cmake, build, root):
+    """The build installed under root/usr, with the databases a package's triggers update."""
+    run_quietly([cmake, "--install", build, "--prefix", "/usr"], env=dict(os.environ, DESTDIR=root))
+    share = os.path.join(root, "usr", "share")
+    run_quietly(["update-mime-database", os.path.join(share, "mime")])
+    run_quietly(["update-desktop-database", os.path.join(share, "applications")])
+    return share
+
+
+def program_window_pid(window):
+    code, out = xdo("getwindowpid", window)
+    if code != 0 or not out.strip().isdigit():
+        fail(f"no process id for window {window}")
+    return int(out)
+
+
+def end_program(pid, window):
+    """Ends a program started here or by gio or xdg-open, by its id, and waits for its window."""
+    try:
+        os.kill(pid, 15)
+    except ProcessLookupError:
+        pass
+    e2e.wait_gone(window)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+def save_and_compare(form, work, name, expected):
+    """Ctrl+S under a new name: the bytes must be those of the position opened."""
+    path = os.path.join(work, name)
+    e2e.file_dialog(form, "ctrl+s", "^Save As$", path)
+    e2e.wait_file(path, len(expected))
+    if e2e.read(path) != expected:
+        fail(f"{name}: the opened position saves differently:\n{e2e.read(path)[:60]!r}\n"
+             f"{expected[:60]!r}")
+
+
+def main(cmake, build):
+    work = tempfile.mkdtemp(prefix="hexlife-open-e2e-")
+    e2e.work_folders.append(work)
+    if not os.environ.get("DISPLAY"):
+        fail("no DISPLAY: run it on a private X server, as scripts/xvfb open_file_e2e.py ...")
+    log(f"X server on {os.environ['DISPLAY']}")
+
+    root = os.path.join(work, "stage")
+    share = stage(cmake, build, root)
+    games = os.path.join(root, "usr", "games")
+    if not os.access(os.path.join(games, "hexlife"), os.X_OK):
+        fail("the install has no usr/games/hexlife")
+    home = os.path.join(work, "home")
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(home)
+    os.makedirs(runtime, mode=0o700)
+    # Only the staged tree and the system's own data, and no user's settings: the file type and
+    # its handler can only come from what the build installs.
+    env = dict(os.environ, PATH=games + os.pathsep + os.environ.get("PATH", ""),
+               XDG_DATA_DIRS=share + os.pathsep + "/usr/share",
+               XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_CONFIG_DIRS=os.path.join(home, "config-dirs"),
+               XDG_RUNTIME_DIR=runtime, HOME=home, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8",
+               ASAN_OPTIONS="detect_leaks=0")
+    env.pop("XDG_CURRENT_DESKTOP", None)
+    env.pop("WAYLAND_DISPLAY", None)
+
+    # No argument: the empty board, whose colour the later checks need.
+    plain = e2e.start(["hexlife"], env=env, cwd=work)
+    window = e2e.wait_window(e2e.MAIN_TITLE)
+    form = e2e.MainWindow(window)
+    background = form.dead_colour()
+    end_program(plain.pid, window)
+
+    # Three positions, each unlike the start one in its delay, its rules and its board.
+    positions = {
+        "glider.lif": (321, [2, 0, 1, 1, 0, 2, 2], {(3, 4), (3, 5), (10, 10), (38, 26)}),
+        "gio.lif": (1500, [0, 2, 2, 1, 0, 1, 2], {(20, 13), (21, 13), (21, 14), (1, 1)}),
+        "xdg.lif": (7, [1, 1, 1, 2, 2, 2, 0], {(0, 0), (36, 1), (17, 20), (18, 20)}),
+    }
+    expected = {}
+    for name, (delay, rules, cells) in positions.items():
+        expected[name] = e2e.position_bytes(delay, rules, cells)
+        with open(os.path.join(work, name), "wb") as handle:
+            handle.write(expected[name])
+
+    # hexlife glider.lif, from the folder that holds it.
+    app = e2e.start(["hexlife", "glider.lif"], env=env, cwd=work)
+    window = e2e.wait_window(e2e.MAIN_TITLE)
+    form = e2e.MainWindow(window)
+    form.wait_board(positions["glider.lif"][2], background, "the position named on the command line")
+    save_and_compare(form, work, "glider-again.lif", expected["glider.lif"])
+    end_program(app.pid, window)
+    log("hexlife glider.lif opened the position")
+
+    # A name that cannot be read: the program's own error box, then the empty board goes on.
+    app = e2e.start(["hexlife", "missing.lif"], env=env, cwd=work)
+    window = e2e.wait_window(e2e.MAIN_TITLE)
+    box = e2e.wait_window("^Error$")
+    e2e.pointer_over(box)
+    xdo_ok("key", "Return")
+    e2e.wait_gone(box)
+    form = e2e.MainWindow(window)
+    form.wait_board(set(), background, "the empty board after the error")
+    if app.poll() is not None:
+        fail(f"hexlife ended with {app.returncode} after the error box")
+    end_program(app.pid, window)
+    log("hexlife missing.lif showed the error box and went on")
+
+    # What the desktop makes of a saved position: its type and the handler of that type.
+    query = run_quietly(["xdg-mime", "query", "filetype", os.path.join(work, "gio.lif")], env=env)
+    if query.strip() != MIME_TYPE:
+        fail(f"xdg-mime sees a saved position as {query.strip()!r}")
+    query = run_quietly(["xdg-mime", "query", "default", MIME_TYPE], env=env)
+    if query.strip() != APP_ID + ".desktop":
+        fail(f"the handler of {MIME_TYPE} is {query.strip()!r}")
+
+    # A double-click, as GIO-based file managers and xdg-open do it. gio returns once the
+    # program is started; xdg-open, on a desktop it does not know, waits for the program.
+    for name, opener in [("gio.lif", ["gio", "open"]), ("xdg.lif", ["xdg-open"])]:
+        e2e.start(opener + [os.path.join(work, name)], env=env, cwd=home,
+                  stdout=subprocess.DEVNULL)
+        window = e2e.wait_window(e2e.MAIN_TITLE)
+        pid = program_window_pid(window)
+        form = e2e.MainWindow(window)
+        try:
+            form.wait_board(positions[name][2], background, f"the position opened by {opener[0]}")
+            again = name.replace(".lif", "-again.lif")
+            save_and_compare(form, work, again, expected[name])
+        finally:
+            if alive(pid):
+                end_program(pid, window)
+        log(f"{' '.join(opener)} {name} opened the position in hexlife")
+
+    log("passed")
+
+
+if __name__ == "__main__":
+    e2e.run_test(lambda cmake, build: main(cmake, os.path.abspath(build)), "CMAKE BUILD_FOLDER")
