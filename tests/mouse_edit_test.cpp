@@ -1,8 +1,10 @@
 // Editing the board with the mouse on the real main window, through the window system's own
 // mouse events with the pointer really placed (picking reads the pointer, not the event): the
 // cell picked at the edge cases of the picking areas, release and drag with each button and
-// with several held, the pause of mouse input, the field during a run, and fast drags whose
-// far-apart positions must still paint the whole line.
+// with several held, the pause of mouse input, the field during a run, fast drags whose
+// far-apart positions must still paint the whole line, a drag cut off by the open dialog, and
+// the mouse as the field gets it: a left drag goes on into a run, a right or middle press holds
+// nothing.
 #include <gtest/gtest.h>
 
 #include <QCursor>
