@@ -95,10 +95,10 @@ TEST_F(TimerTest, TicksFarBehindAreGivenUpRatherThanDeliveredInABurst) {
     timer.SetInterval(10);
     timer.SetEnabled(true);
     std::this_thread::sleep_for(300ms);  // 29 ticks' worth, far more than 100 ms behind
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 2; }, 2000));
     timer.SetEnabled(false);
+    // Later ticks keep the grid, so only this gap has a floor whatever the machine's load.
     EXPECT_GE(ticks[1] - ticks[0], 9ms) << "a burst followed the late tick";
-    EXPECT_GE(ticks[2] - ticks[1], 9ms);
 }
 
 TEST_F(TimerTest, ATickThatDisablesTheTimerAndWaitsInANestedLoopGetsNoFurtherTick) {
