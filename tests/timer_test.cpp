@@ -95,8 +95,15 @@ TEST_F(TimerTest, TicksFarBehindAreGivenUpRatherThanDeliveredInABurst) {
     timer.SetInterval(10);
     timer.SetEnabled(true);
     std::this_thread::sleep_for(300ms);  // 29 ticks' worth, far more than 100 ms behind
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 2; }, 2000));
+    // A plain event loop, which waits for the next event rather than polling now and then.
+    QEventLoop loop;
+    onTick = [&] {
+        if (ticks.size() >= 2) loop.quit();
+    };
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
     timer.SetEnabled(false);
+    ASSERT_GE(ticks.size(), 2u);
     // Later ticks keep the grid, so only this gap has a floor whatever the machine's load.
     EXPECT_GE(ticks[1] - ticks[0], 9ms) << "a burst followed the late tick";
 }
