@@ -8,7 +8,8 @@ namespace hexlife {
 
 // An open or save dialog with the program's settings: the save dialog replaces an existing file
 // without asking, the open dialog accepts the name of a file that does not exist, neither adds
-// an extension. Each use starts in the folder the last one ended in.
+// an extension. Each use starts in the folder the last one ended in. The name is always the one
+// the user typed or picked, quotes and all.
 class FileDialog {
   public:
     enum class Kind { Open, Save };

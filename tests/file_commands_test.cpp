@@ -1,12 +1,21 @@
 // The save and open commands through their real dialogs, answered from the test: what a save
 // writes and under which name, what an open restores or refuses and the message it shows, the
-// pause of mouse input after the open dialog, the menu items during a run, and saves that fail
-// on a real file system (missing folder, a file in place of a folder, a full disk).
+// pause of mouse input after the open dialog, the menu items during a run, saves that fail
+// on a real file system (missing folder, a file in place of a folder, a full disk), which file a
+// name with quotes or a name of the longest length stands for, special files that must not be
+// read, and saves by an ordinary user (a folder without write permission, permission bits).
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,6 +99,15 @@ QByteArray FileWith(std::int32_t delay, const std::vector<std::int32_t>& rules) 
         for (std::int32_t r = 0; r < RowCount; ++r) bytes += (c == 4 && r == 6) ? "1 " : "0 ";
     }
     return bytes;
+}
+
+// The cells a position file holds: columns 0 to 38, rows 0 to 26.
+std::vector<std::uint8_t> SavedCells() {
+    std::vector<std::uint8_t> cells;
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r < RowCount; ++r) cells.push_back(Cells[c][r]);
+    }
+    return cells;
 }
 
 QPoint CellCentre(std::int32_t column, std::int32_t row) {
@@ -732,18 +751,47 @@ TEST_F(FileCommands, SaveThatCannotCreateTheFileSaysSoAndLeavesWhatIsThere) {
     EXPECT_EQ(Entries(Path(QStringLiteral("taken.lif"))), QStringList{QStringLiteral("inside")});
 }
 
-TEST_F(FileCommands, SaveIntoAFolderWithoutWritePermissionSaysSo) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
-    MakeDistinctPosition();
-    const QString folder = Path(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QByteArray old = "old bytes";
-    WriteAll(folder + QStringLiteral("/game.lif"), old);
-    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0500), 0);
-    ExpectSaveFails(form(), folder + QStringLiteral("/game.lif"),
-                    folder + QStringLiteral("/game.lif"));
-    EXPECT_EQ(ReadAll(folder + QStringLiteral("/game.lif")), old);
-    chmod(QFile::encodeName(folder).constData(), 0700);
+// Cases run in a child process: a test runs itself again in the same test binary, with variables
+// that tell it to do the child's part; so each case is one test in the list, none skipped.
+// What such a child run did.
+struct ChildRun {
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray output;
+};
+
+ChildRun RunChildTest(const QString& test, const std::vector<std::pair<QString, QString>>& vars,
+                      int timeoutMs) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vars) env.insert(name, value);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FileCommands.") + test});
+    ChildRun run;
+    run.finished = child.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        child.kill();
+        child.waitForFinished();
+    }
+    run.output = child.readAll();
+    if (child.exitStatus() == QProcess::NormalExit) run.exitCode = child.exitCode();
+    return run;
+}
+
+void ExpectChildPassed(const ChildRun& run) {
+    const std::string output = run.output.toStdString();
+    EXPECT_TRUE(run.finished) << "the child did not finish in time: the program hung\n" << output;
+    EXPECT_EQ(run.exitCode, 0) << output;
+    EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test.")) << output;
+}
+
+mode_t PermissionBits(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return info.st_mode & 07777;
 }
 
 // The full disk: the test runs itself again in a child process, whose file size limit is far
@@ -773,23 +821,451 @@ TEST_F(FileCommands, FullDiskKeepsTheOldFile) {
     WriteAll(target, OldFileBytes());
     ASSERT_GT(PositionBytes(2000).size(), static_cast<qsizetype>(ChildFileSizeLimit));
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(ChildTargetVariable), target);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=FileCommands.FullDiskKeepsTheOldFile")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
-
+    ExpectChildPassed(RunChildTest(QStringLiteral("FullDiskKeepsTheOldFile"),
+                                   {{QString::fromLatin1(ChildTargetVariable), target}}, 120000));
     EXPECT_EQ(ReadAll(target), OldFileBytes());
     // No half-written file is left beside it.
     EXPECT_EQ(Entries(dir_.path()), QStringList{QStringLiteral("game.lif")});
+}
+
+// ---- Which file a command reads or writes ----
+
+QString CantReadText(const QString& path) {
+    return QStringLiteral("Error! Can't read file ") + path + QStringLiteral("!");
+}
+
+QFileDialog* FileDialogNamed(QWidget* modal, const char* dialog) {
+    return test::ExpectModal<QFileDialog>(modal, QString::fromLatin1(dialog));
+}
+
+// Answers the file dialog as a user who first goes to the folder in it and then types a name
+// into its name box and presses Enter.
+ModalScript::Step TypeInFolder(const char* dialog, QString folder, QString typed) {
+    return [dialog, folder, typed](QWidget* modal) {
+        QFileDialog* fileDialog = FileDialogNamed(modal, dialog);
+        if (fileDialog == nullptr) return;
+        fileDialog->setDirectory(folder);
+        auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr) {
+            ADD_FAILURE() << "the file dialog has no file name box";
+            fileDialog->reject();
+            return;
+        }
+        // Typing puts the focus there; without it Qt would put the name of a file that its own
+        // reading of the name selects in the list into the box.
+        edit->setFocus(Qt::MouseFocusReason);
+        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000)) {
+            ADD_FAILURE() << "the file name box never got the focus";
+        }
+        edit->setText(typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+// Answers the file dialog as a user who goes to the folder in it and double-clicks the file in
+// its list.
+ModalScript::Step PickInFolder(const char* dialog, QString folder, QString fileName) {
+    return [dialog, folder, fileName](QWidget* modal) {
+        QFileDialog* fileDialog = FileDialogNamed(modal, dialog);
+        if (fileDialog == nullptr) return;
+        fileDialog->setDirectory(folder);
+        // The list or the detail view, whichever the dialog shows.
+        QAbstractItemView* list = nullptr;
+        for (const char* name : {"listView", "treeView"}) {
+            auto* view = fileDialog->findChild<QAbstractItemView*>(QString::fromLatin1(name));
+            if (view != nullptr && view->isVisible()) list = view;
+        }
+        auto* model = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+        if (model == nullptr) {
+            ADD_FAILURE() << "the file dialog shows no list of files";
+            fileDialog->reject();
+            return;
+        }
+        // The folder is read in the background; the file shows once it has been.
+        const QString path = QDir(folder).filePath(fileName);
+        QRect place;
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                place = list->visualRect(model->index(path));
+                return !place.isEmpty() && list->viewport()->rect().contains(place.center());
+            },
+            5000);
+        if (!listed) {
+            ADD_FAILURE() << "the dialog never listed " << fileName.toStdString();
+            fileDialog->reject();
+            return;
+        }
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+    };
+}
+
+TEST_F(FileCommands, NamesWithQuotesAreTheFilesTheUserNamed) {
+    // Each name beside a file that Qt's reading of '"' would take instead. The decoys hold a
+    // position of their own, so that opening one of them would show.
+    struct Row {
+        const char* what;
+        QString typed;    // in the dialog, which shows the test's folder
+        QString written;  // relative to that folder
+        QString decoy;
+    };
+    const QString folder = dir_.path();
+    const Row rows[] = {
+        {"a quote in the file name, another folder", folder + QStringLiteral("/other/a\"b.lif"),
+         QStringLiteral("other/a\"b.lif"), QStringLiteral("b.lif")},
+        {"a quoted name with a space, deeper down", folder + QStringLiteral("/q/sub/\"x y\".lif"),
+         QStringLiteral("q/sub/\"x y\".lif"), QStringLiteral("x y.lif")},
+        {"quote and apostrophe, relative", QStringLiteral("quote\"s'.lif"),
+         QStringLiteral("quote\"s'.lif"), QStringLiteral("s'.lif")},
+        {"quoted Cyrillic without the extension", QStringLiteral("\"планер\""),
+         QStringLiteral("\"планер\".lif"), QStringLiteral("планер.lif")},
+        {"a quote at the end", QStringLiteral("игра\""), QStringLiteral("игра\".lif"), {}},
+        {"nothing but a quote", QStringLiteral("\""), QStringLiteral("\".lif"), {}},
+    };
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("other"))));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("q/sub"))));
+    const QByteArray decoyBytes = FileWith(900, {2, 2, 2, 2, 2, 2, 2});
+    for (const Row& row : rows) {
+        if (!row.decoy.isEmpty()) WriteAll(Path(row.decoy), decoyBytes);
+    }
+    const QStringList before = Entries(folder);
+
+    MakeDistinctPosition();
+    const std::vector<std::uint8_t> saved = SavedCells();
+    const QByteArray position = PositionBytes(345);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModalScript save({TypeInFolder("SaveDialog1", folder, row.typed)});
+        form().Save1->trigger();
+        save.ExpectAllAnswered();
+        EXPECT_EQ(ReadAll(Path(row.written)), position);
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A board unlike the saved one, so that the open has something to restore.
+        ClearField();
+        form().ScrollBar1->setValue(50);
+        form().DrawAllCells();
+        const QString typed = row.typed.endsWith(QStringLiteral(".lif"))
+                                  ? row.typed
+                                  : row.typed + QStringLiteral(".lif");
+        ModalScript open({TypeInFolder("OpenDialog1", folder, typed)});
+        form().Open1->trigger();
+        open.ExpectAllAnswered();
+        EXPECT_EQ(form().ScrollBar1->value(), 345);
+        EXPECT_TRUE(SavedCells() == saved);
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    }
+    // The decoys are as they were and nothing else was made.
+    for (const Row& row : rows) {
+        if (!row.decoy.isEmpty()) {
+            EXPECT_EQ(ReadAll(Path(row.decoy)), decoyBytes) << row.what;
+        }
+    }
+    QStringList expected = before;
+    for (const Row& row : rows) {
+        if (!row.written.contains('/')) expected << row.written;
+    }
+    expected.sort();
+    QStringList after = Entries(folder);
+    after.sort();
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(Entries(Path(QStringLiteral("other"))), QStringList{QStringLiteral("a\"b.lif")});
+    EXPECT_EQ(Entries(Path(QStringLiteral("q/sub"))), QStringList{QStringLiteral("\"x y\".lif")});
+}
+
+TEST_F(FileCommands, PickedNamesWithQuotesAreTheFilesTheUserPicked) {
+    const QString folder = dir_.path();
+    const QByteArray decoyBytes = FileWith(900, {2, 2, 2, 2, 2, 2, 2});
+    WriteAll(Path(QStringLiteral("y.lif")), decoyBytes);
+    WriteAll(Path(QStringLiteral("s'.lif")), decoyBytes);
+    WriteAll(Path(QStringLiteral("x\"y.lif")), "old bytes");
+    WriteAll(Path(QStringLiteral("quote\"s'.lif")), FileWith(1234, {0, 1, 2, 0, 1, 2, 0}));
+
+    // Saving over a file picked in the list writes that file.
+    MakeDistinctPosition();
+    {
+        ModalScript save({PickInFolder("SaveDialog1", folder, QStringLiteral("x\"y.lif"))});
+        form().Save1->trigger();
+        save.ExpectAllAnswered();
+    }
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("x\"y.lif"))), PositionBytes(345));
+
+    // Opening a file picked in the list reads that file.
+    {
+        ModalScript open({PickInFolder("OpenDialog1", folder, QStringLiteral("quote\"s'.lif"))});
+        form().Open1->trigger();
+        open.ExpectAllAnswered();
+    }
+    EXPECT_EQ(form().ScrollBar1->value(), 1234);
+    EXPECT_EQ(form().ComboBox2->ItemIndex(), 1);
+    EXPECT_EQ(Cells[4][6], 1);
+
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("y.lif"))), decoyBytes);
+    EXPECT_EQ(ReadAll(Path(QStringLiteral("s'.lif"))), decoyBytes);
+    EXPECT_EQ(Entries(folder).size(), 4);
+}
+
+TEST_F(FileCommands, OnlyRegularFilesAreOpenedAndLinksToThemAre) {
+    // A socket bound in the folder, for as long as the test runs.
+    const QString socketPath = Path(QStringLiteral("socket.lif"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketBytes = QFile::encodeName(socketPath);
+    ASSERT_LT(static_cast<std::size_t>(socketBytes.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, socketBytes.constData(), socketBytes.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0)
+        << std::strerror(errno);
+
+    struct Row {
+        const char* what;
+        QString path;
+    };
+    const Row rows[] = {
+        {"a socket", socketPath},
+        {"a character device", QStringLiteral("/dev/null")},
+    };
+    MakeDistinctPosition();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ExpectRefused(row.path, CantReadText(row.path));
+    }
+    ::close(sock);
+
+    // A link to a regular file opens the file it points to.
+    WriteAll(Path(QStringLiteral("real.lif")), FileWith(900, {2, 2, 2, 2, 2, 2, 2}));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("real.lif")), Path(QStringLiteral("link.lif"))));
+    Open(Path(QStringLiteral("link.lif")));
+    EXPECT_EQ(form().ScrollBar1->value(), 900);
+    EXPECT_EQ(Cells[4][6], 1);
+    EXPECT_EQ(Rules[0], RuleBirth);
+}
+
+TEST_F(FileCommands, NamesAsLongAsTheFileSystemAllowsAreSavedAndOpened) {
+    const long nameMax = ::pathconf(QFile::encodeName(dir_.path()).constData(), _PC_NAME_MAX);
+    if (nameMax != 255) GTEST_SKIP() << "the file system's longest name is " << nameMax;
+    const QChar zhe(0x436);  // two bytes in UTF-8
+    struct Row {
+        const char* what;
+        QString typed;
+        QString written;
+    };
+    const Row rows[] = {
+        {"251 bytes, .lif appended", QString(251, 'n'), QString(251, 'n') + ".lif"},
+        {"255 bytes typed in full", QString(251, 't') + ".lif", QString(251, 't') + ".lif"},
+        {"254 bytes of Cyrillic", QString(125, zhe) + ".lif", QString(125, zhe) + ".lif"},
+        {"249 bytes", QString(245, 'p') + ".lif", QString(245, 'p') + ".lif"},
+    };
+    MakeDistinctPosition();
+    const QByteArray position = PositionBytes(345);
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString folder = Path(QString::number(n++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = folder + '/' + row.written;
+        ASSERT_LE(QFile::encodeName(row.written).size(), 255);
+        Save(folder + '/' + row.typed);
+        EXPECT_EQ(ReadAll(target), position);
+        // Saving over it again replaces what it holds; nothing is left beside it.
+        WriteAll(target, QByteArray(4000, 'x'));
+        Save(folder + '/' + row.typed);
+        EXPECT_EQ(ReadAll(target), position);
+        EXPECT_EQ(Entries(folder), QStringList{row.written});
+
+        form().ScrollBar1->setValue(50);
+        Open(target);
+        EXPECT_EQ(form().ScrollBar1->value(), 345);
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    }
+
+    // One byte more than the file system takes: the save says so and makes nothing.
+    const QString folder = Path(QStringLiteral("toolong"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString name = QString(126, zhe) + ".lif";
+    ASSERT_EQ(QFile::encodeName(name).size(), 256);
+    ExpectSaveFails(form(), folder + '/' + name, folder + '/' + name);
+    EXPECT_TRUE(Entries(folder).isEmpty());
+}
+
+TEST_F(FileCommands, ReplacedFileKeepsItsPermissionBits) {
+    // Root may write over a read-only file; an ordinary user's files are in SavesAsAnOrdinaryUser.
+    if (geteuid() != 0) GTEST_SKIP() << "the read-only files here need root";
+    MakeDistinctPosition();
+    const mode_t modes[] = {0444, 0400, 0600, 0640, 0755, 0604};
+    for (const mode_t mode : modes) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode);
+        const QString path = Path(QString::number(mode, 8) + QStringLiteral(".lif"));
+        WriteAll(path, "old bytes");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        Save(path);
+        EXPECT_EQ(ReadAll(path), PositionBytes(345));
+        EXPECT_EQ(PermissionBits(path), mode);
+    }
+    EXPECT_EQ(Entries(dir_.path()).size(), static_cast<qsizetype>(std::size(modes)));
+}
+
+// ---- Special files and other users, in child processes ----
+
+const QString SpecialFileVariable = QStringLiteral("HEXLIFE_SPECIAL_FILE");
+
+const QString ByArgumentVariable = QStringLiteral("HEXLIFE_SPECIAL_FILE_AS_ARGUMENT");
+
+// In a child, so that a program that hangs on the FIFO fails the test instead of stopping it.
+TEST_F(FileCommands, FifoIsRefusedAtOnce) {
+    const QString path = qEnvironmentVariable(SpecialFileVariable.toLatin1().constData());
+    if (!path.isEmpty()) {
+        // The child of a row below: the open runs here.
+        MakeDistinctPosition();
+        if (!qEnvironmentVariableIsSet(ByArgumentVariable.toLatin1().constData())) {
+            ExpectRefused(path, CantReadText(path));
+            return;
+        }
+        const State before = Take(form());
+        BoxSeen box;
+        ModalScript script({AnswerMessageBox(&box)});
+        form().OpenFileArgument(path);
+        script.ExpectAllAnswered();
+        ExpectErrorBox(box, CantReadText(path));
+        ExpectSame(before, Take(form()));
+        return;
+    }
+
+    const QString fifo = Path(QStringLiteral("pipe.lif"));
+    const QByteArray fifoBytes = QFile::encodeName(fifo);
+    ASSERT_EQ(::mkfifo(fifoBytes.constData(), 0644), 0) << std::strerror(errno);
+    const QString link = Path(QStringLiteral("link.lif"));
+    ASSERT_TRUE(QFile::link(fifo, link));
+
+    struct Row {
+        const char* what;
+        QString path;
+        bool writer;
+        bool argument;  // named on the command line instead of in the dialog
+    };
+    const Row rows[] = {
+        {"no writer", fifo, false, false},
+        {"a writer that never stops sending spaces", fifo, true, false},
+        {"a link to the FIFO", link, false, false},
+        {"no writer, named on the command line", fifo, false, true},
+        {"a writer, named on the command line", fifo, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        int reader = -1;
+        QProcess writer;
+        if (row.writer) {
+            // Held open for reading here, so that the writer starts at once and fills the FIFO.
+            reader = ::open(fifoBytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0) << std::strerror(errno);
+            writer.setStandardOutputFile(fifo);
+            writer.start(QStringLiteral("yes"), {QStringLiteral(" ")});
+            ASSERT_TRUE(writer.waitForStarted());
+            ASSERT_TRUE(QTest::qWaitFor(
+                [reader] {
+                    int queued = 0;
+                    return ::ioctl(reader, FIONREAD, &queued) == 0 && queued > 0;
+                },
+                5000));
+        }
+        std::vector<std::pair<QString, QString>> variables{{SpecialFileVariable, row.path}};
+        if (row.argument) variables.emplace_back(ByArgumentVariable, QStringLiteral("1"));
+        ExpectChildPassed(RunChildTest(QStringLiteral("FifoIsRefusedAtOnce"), variables, 60000));
+        if (row.writer) {
+            writer.kill();
+            writer.waitForFinished();
+            ::close(reader);
+        }
+    }
+    EXPECT_EQ(Entries(dir_.path()),
+              (QStringList{QStringLiteral("link.lif"), QStringLiteral("pipe.lif")}));
+}
+
+// An ordinary user: root passes every permission check, so the child gives root up for good.
+const QString OrdinaryUserVariable = QStringLiteral("HEXLIFE_ORDINARY_USER_FOLDER");
+const mode_t OrdinaryUserModes[] = {0600, 0640, 0604, 0660, 0700, 0755};
+
+TEST_F(FileCommands, SavesAsAnOrdinaryUser) {
+    const QString folder = qEnvironmentVariable(OrdinaryUserVariable.toLatin1().constData());
+    if (!folder.isEmpty()) {
+        // The child, started below as root: it gives root up and saves.
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        // The fixture's own folder goes to that user as well, so that it can still be removed.
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(dir_.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::setgroups(0, nullptr), 0) << std::strerror(errno);
+        ASSERT_EQ(::setgid(nobody->pw_gid), 0) << std::strerror(errno);
+        ASSERT_EQ(::setuid(nobody->pw_uid), 0) << std::strerror(errno);
+        ASSERT_NE(::geteuid(), 0u);
+
+        MakeDistinctPosition();
+        const QByteArray position = PositionBytes(345);
+
+        // A folder without write permission: no new file can be made in it, so an existing file
+        // there is written in place...
+        const QString locked = folder + QStringLiteral("/locked");
+        ASSERT_NE(::access(QFile::encodeName(locked).constData(), W_OK), 0);
+        Save(locked + QStringLiteral("/game.lif"));
+        EXPECT_EQ(ReadAll(locked + QStringLiteral("/game.lif")), position);
+        EXPECT_EQ(PermissionBits(locked + QStringLiteral("/game.lif")), 0644u);
+        // ...while a new name cannot be made there and a read-only file cannot be written.
+        ExpectSaveFails(form(), locked + QStringLiteral("/new"),
+                        locked + QStringLiteral("/new.lif"));
+        ExpectSaveFails(form(), locked + QStringLiteral("/readonly.lif"),
+                        locked + QStringLiteral("/readonly.lif"));
+        EXPECT_EQ(ReadAll(locked + QStringLiteral("/readonly.lif")), QByteArray("read-only bytes"));
+        EXPECT_EQ(Entries(locked),
+                  (QStringList{QStringLiteral("game.lif"), QStringLiteral("readonly.lif")}));
+
+        // A writable folder: each replaced file keeps its permission bits; a read-only file is not
+        // replaced either.
+        const QString open = folder + QStringLiteral("/open");
+        for (const mode_t mode : OrdinaryUserModes) {
+            SCOPED_TRACE(testing::Message() << std::oct << mode);
+            const QString path = open + '/' + QString::number(mode, 8) + QStringLiteral(".lif");
+            Save(path);
+            EXPECT_EQ(ReadAll(path), position);
+            EXPECT_EQ(PermissionBits(path), mode);
+        }
+        ExpectSaveFails(form(), open + QStringLiteral("/readonly.lif"),
+                        open + QStringLiteral("/readonly.lif"));
+        EXPECT_EQ(ReadAll(open + QStringLiteral("/readonly.lif")), QByteArray("read-only bytes"));
+        EXPECT_EQ(Entries(open).size(), static_cast<qsizetype>(std::size(OrdinaryUserModes) + 1));
+        return;
+    }
+
+    if (geteuid() != 0) GTEST_SKIP() << "the child needs root to become another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const auto give = [nobody](const QString& path, mode_t mode) {
+        const QByteArray bytes = QFile::encodeName(path);
+        ASSERT_EQ(::chown(bytes.constData(), nobody->pw_uid, nobody->pw_gid), 0) << bytes.data();
+        ASSERT_EQ(::chmod(bytes.constData(), mode), 0) << bytes.data();
+    };
+    give(dir_.path(), 0755);
+    const QString locked = Path(QStringLiteral("locked"));
+    const QString open = Path(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QDir().mkpath(open));
+    for (const QString& folder : {locked, open}) {
+        WriteAll(folder + QStringLiteral("/readonly.lif"), "read-only bytes");
+        give(folder + QStringLiteral("/readonly.lif"), 0444);
+    }
+    WriteAll(locked + QStringLiteral("/game.lif"), OldFileBytes());
+    give(locked + QStringLiteral("/game.lif"), 0644);
+    give(locked, 0555);
+    for (const mode_t mode : OrdinaryUserModes) {
+        const QString path = open + '/' + QString::number(mode, 8) + QStringLiteral(".lif");
+        WriteAll(path, OldFileBytes());
+        give(path, mode);
+    }
+    give(open, 0755);
+
+    ExpectChildPassed(RunChildTest(QStringLiteral("SavesAsAnOrdinaryUser"),
+                                   {{OrdinaryUserVariable, dir_.path()}}, 120000));
 }
 
 }  // namespace

@@ -14,9 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -27,9 +25,11 @@
 #include "platform/formstyle.h"
 #include "platform/messagebox.h"
 #include "platform/paintbox.h"
+#include "platform/regularfile.h"
 #include "platform/ruleselector.h"
 #include "platform/scrollbar.h"
 #include "platform/timer.h"
+#include "platform/wholefile.h"
 #include "ui/tform2.h"
 #include "ui/tform3.h"
 #include "view/fieldpaint.h"
@@ -374,19 +374,7 @@ void TForm1::Save1Click() {
 
     std::ostringstream text;
     WritePosition(text, ScrollBar1->value());
-    const std::string data = text.str();
-
-    // The position goes to a new file beside the target, which replaces the target only once
-    // every byte is written: a failed save leaves an existing file as it was. The buffer is
-    // flushed and checked before commit(), which (Qt 6.4) renames the file over the target even
-    // when its own final flush fails, as it does on a full disk.
-    QSaveFile file(name);
-    const bool saved = file.open(QIODevice::WriteOnly) &&
-                       file.write(data.data(), static_cast<qint64>(data.size())) ==
-                           static_cast<qint64>(data.size()) &&
-                       file.flush() && file.commit();
-    if (!saved) {
-        file.cancelWriting();
+    if (!WriteWholeFile(name, QByteArray::fromStdString(text.str()))) {
         ShowError(this, QStringLiteral("Error! Can't write file ") + name + QStringLiteral("!"));
     }
 }
@@ -399,15 +387,12 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::OpenPosition(const QString& name) {
-    std::ifstream in;
-    if (!QFileInfo(name).isDir()) {
-        in.open(QFile::encodeName(name).toStdString(), std::ios::in | std::ios::binary);
-    }
-    if (!in.is_open()) {
+    RegularFileReader file(name);
+    if (!file.IsOpen()) {
         ShowError(this, QStringLiteral("Error! Can't read file ") + name + QStringLiteral("!"));
         return;
     }
-    const ReadResult result = ReadPosition(in, [this](std::int32_t delay) {
+    const ReadResult result = ReadPosition(file.Stream(), [this](std::int32_t delay) {
         ScrollBar1->setValue(delay);
         // The box shows the delay in effect, also when the file's was out of range.
         EditDelay1->setText(QString::number(ScrollBar1->value()));
@@ -416,14 +401,14 @@ void TForm1::OpenPosition(const QString& name) {
         case ReadResult::BadFile:
         case ReadResult::BadCells:
             ShowError(this, QStringLiteral("Error! This file is bad!"));
-            in.close();
+            file.Close();
             break;
         case ReadResult::BadFormat:
             ShowError(this, QStringLiteral("Ошибка! Этот файл не соответствует формату"));
-            in.close();
+            file.Close();
             break;
         case ReadResult::Success: {
-            in.close();
+            file.Close();
             const auto boxes = RuleBoxes();
             for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(Rules[k]);
             DrawAllCells();
