@@ -2,11 +2,16 @@
 
 #include <exception>
 
+#include "platform/formstyle.h"
 #include "platform/messagebox.h"
 
 namespace hexlife {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // Menus, message boxes and dialogs are windows of their own and take the application's
+    // font, not the form's.
+    setFont(FormFont(11));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

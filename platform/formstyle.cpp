@@ -1,5 +1,7 @@
 #include "platform/formstyle.h"
 
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QWidget>
@@ -8,8 +10,9 @@
 namespace hexlife {
 
 QFont FormFont(int pixelSize, bool bold) {
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
+    // Without the face, fontconfig would pick some substitute; the system font is the known one.
+    static const bool installed = QFontDatabase::hasFamily(QString::fromLatin1(FormFontFamily));
+    QFont font = installed ? QFont(QString::fromLatin1(FormFontFamily)) : QGuiApplication::font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
@@ -32,10 +35,17 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect g
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     if (font != nullptr) label->setFont(*font);
-    const QSize hint = label->sizeHint();
-    label->setGeometry(geometry.x(), geometry.y(), std::max(geometry.width(), hint.width()),
-                       std::max(geometry.height(), hint.height()));
+    if (geometry.isEmpty()) {
+        label->move(geometry.topLeft());
+        label->adjustSize();
+    } else {
+        label->setGeometry(geometry);
+    }
     return label;
+}
+
+void FitLabelWidth(QLabel* label, int leastWidth) {
+    label->resize(std::max(leastWidth, label->sizeHint().width()), label->height());
 }
 
 }  // namespace hexlife

@@ -9,16 +9,23 @@ class QWidget;
 
 namespace hexlife {
 
-// The windows' font: the system's sans-serif at a pixel height.
+// The face every window is drawn in: a sans-serif designed with Cyrillic in which each text of
+// the windows fits the size its control is laid out with (Debian package fonts-paratype).
+inline constexpr char FormFontFamily[] = "PT Sans";
+
+// The form font at a pixel height; the system's font where the form face is not installed.
 QFont FormFont(int pixelSize, bool bold = false);
 
 // A fixed, non-resizable window with a system menu and a minimise box but no maximise box, in
 // the button-face colour, with the 11-pixel form font.
 void SetUpForm(QWidget* window, const QString& caption, QSize clientSize);
 
-// A label at its place. Labels size to their text: the given size is the least they take, so
-// a wider font never cuts a text off.
+// A label at exactly its place and size; an empty size makes it size to its text.
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  const QFont* font = nullptr);
+
+// Widens a label that sizes to its text to its new text, never below the given width; its
+// height stays.
+void FitLabelWidth(QLabel* label, int leastWidth);
 
 }  // namespace hexlife

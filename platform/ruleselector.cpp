@@ -1,9 +1,28 @@
 #include "platform/ruleselector.h"
 
+#include <QItemDelegate>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
 namespace hexlife {
+
+namespace {
+
+// The list's items drawn as the combo box draws them, at a fixed height instead of the font's
+// line height.
+class FixedHeightItems : public QItemDelegate {
+  public:
+    FixedHeightItems(int height, QObject* parent) : QItemDelegate(parent), height_(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+  private:
+    int height_;
+};
+
+}  // namespace
 
 RuleSelector::RuleSelector(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
@@ -23,6 +42,10 @@ void RuleSelector::SetItemIndex(int index) {
     const QSignalBlocker blocker(this);
     setCurrentIndex(index);
     ShowTextStart();
+}
+
+void RuleSelector::SetItemHeight(int height) {
+    setItemDelegate(new FixedHeightItems(height, this));
 }
 
 // The box is narrow: show the beginning of a long item rather than its end.

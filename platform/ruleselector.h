@@ -17,6 +17,8 @@ class RuleSelector : public QComboBox {
     int ItemIndex() const { return itemIndex_; }
     // Selects an item without reporting a change; an index outside the items selects none.
     void SetItemIndex(int index);
+    // The height of each item in the drop-down list, in pixels.
+    void SetItemHeight(int height);
 
   signals:
     // The user chose an item or typed in the text part.

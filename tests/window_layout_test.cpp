@@ -73,13 +73,14 @@ void ExpectGlyphsFor(const QWidget* widget, const QString& text) {
     }
 }
 
-// A label sits exactly at its place, takes at least its size and is wide enough for its text.
-void ExpectLabelAt(QLabel* label, const QRect& least) {
-    EXPECT_EQ(label->pos(), least.topLeft());
-    EXPECT_GE(label->width(), least.width());
-    EXPECT_GE(label->height(), least.height());
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
-    EXPECT_GE(label->height(), label->fontMetrics().height());
+// A label has exactly its place and size; one laid out without a size sizes to its text.
+void ExpectLabelAt(QLabel* label, const QRect& geometry) {
+    if (geometry.isEmpty()) {
+        EXPECT_EQ(label->pos(), geometry.topLeft());
+        EXPECT_EQ(label->size(), label->sizeHint());
+    } else {
+        EXPECT_EQ(label->geometry(), geometry);
+    }
 }
 
 struct ControlRow {
@@ -145,11 +146,7 @@ TEST_F(MainWindowLayout, EveryControlByNameKindPlaceSizeTextAndState) {
         EXPECT_TRUE(IsKind(widget, row.kind));
         ASSERT_NE(widget->parentWidget(), nullptr);
         EXPECT_EQ(widget->parentWidget()->objectName(), row.parent);
-        if (row.kind == Kind::Label) {
-            ExpectLabelAt(qobject_cast<QLabel*>(widget), row.geometry);
-        } else {
-            EXPECT_EQ(widget->geometry(), row.geometry);
-        }
+        EXPECT_EQ(widget->geometry(), row.geometry);
         EXPECT_EQ(ShownText(widget), row.text);
         ExpectGlyphsFor(widget, row.text);
         EXPECT_EQ(widget->isEnabled(), row.enabled);
@@ -391,7 +388,7 @@ TEST_F(MainWindowTabOrder, EnabledDelayBoxTakesItsPlaceBetweenClearAndScrollBar)
 
 struct LabelRow {
     const char* name;
-    QRect least;  // position exact; a zero size means "sizes to its text"
+    QRect geometry;  // a zero size means "sizes to its text"
     QString text;
     int pixelSize;
     bool bold;
@@ -408,7 +405,7 @@ void ExpectWindowLabels(QWidget* window, const std::vector<LabelRow>& rows) {
         auto* label = window->findChild<QLabel*>(QString::fromLatin1(row.name));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->parentWidget(), window);
-        ExpectLabelAt(label, row.least);
+        ExpectLabelAt(label, row.geometry);
         if (!row.text.isNull()) {
             EXPECT_EQ(label->text(), row.text);
         }

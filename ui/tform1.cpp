@@ -46,6 +46,8 @@ constexpr int MinDelay = 1;
 constexpr int MaxDelay = 2000;
 constexpr int StartDelay = 200;
 constexpr int InputPause = 100;
+// The generation label's place; it widens as the number grows.
+constexpr QRect IterPlace(624, 520, 62, 13);
 
 const char* const StoppedText = "На поле перестали происходить изменения. Процесс остановлен.";
 
@@ -121,6 +123,7 @@ void TForm1::CreateControls() {
         box->addItems(
             {QStringLiteral("Жизнь"), QStringLiteral("Смерть"), QStringLiteral("Рождение")});
         box->setGeometry(56, 24 + 24 * k, 73, 21);
+        box->SetItemHeight(13);
         box->SetItemIndex(startRules[k]);
         *boxes[k] = box;
     }
@@ -151,7 +154,7 @@ void TForm1::CreateControls() {
     ScrollBar1->setPageStep(1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
 
-    Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), QRect(624, 520, 62, 13));
+    Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), IterPlace);
 
     Timer1 = new Timer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -235,7 +238,7 @@ void TForm1::ReadRulesFromBoxes() {
 
 void TForm1::ShowGeneration() {
     Iter1->setText(QStringLiteral("Поколение: %1").arg(static_cast<qulonglong>(Generation)));
-    Iter1->adjustSize();
+    FitLabelWidth(Iter1, IterPlace.width());
 }
 
 void TForm1::EnableRuleBoxes(bool enabled) {
