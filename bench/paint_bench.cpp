@@ -130,7 +130,7 @@ void BM_DrawAllCellsPolygonBaseline(benchmark::State& state) {
     ImageCanvas canvas;
     canvas.SetShortcuts(false);
     canvas.Attach(&image, Form1->Field->Scale());
-    const QColor dead = Form1->DeadColor();
+    const Rgb dead = ToRgb(Form1->DeadColor());
     OnTheField(state, [&] { DrawAllCells(canvas, dead); });
 }
 BENCHMARK(BM_DrawAllCellsPolygonBaseline);
@@ -150,7 +150,7 @@ void BM_DrawAllCellsQPainterReference(benchmark::State& state) {
                 const auto corners = CellPolygon(c, r);
                 QPolygon polygon;
                 for (const Point& p : corners) polygon << QPoint(p.x, p.y);
-                painter.setBrush(Cells[c][r] != 0 ? clGreen : dead);
+                painter.setBrush(Cells[c][r] != 0 ? ToQColor(clGreen) : dead);
                 painter.drawPolygon(polygon);
             }
         }

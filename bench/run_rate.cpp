@@ -493,11 +493,11 @@ int Run(const Options& options) {
     // Every tick of Timer1 goes on to the window's own handler; only its time is noted.
     std::vector<Clock::time_point> ticks;
     ticks.reserve(1 << 16);
-    const std::function<void()> handler = form1.Timer1->OnTimer;
-    form1.Timer1->OnTimer = [&ticks, &handler] {
+    QObject::disconnect(form1.Timer1, &Timer::Tick, &form1, nullptr);
+    QObject::connect(form1.Timer1, &Timer::Tick, &form1, [&ticks, &form1] {
         ticks.push_back(Clock::now());
-        handler();
-    };
+        form1.Timer1Timer();
+    });
 
     // No run may end in the modal stop warning; if one does, close it and say so.
     bool stopped = false;

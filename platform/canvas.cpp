@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "view/linewalk.h"
 
 namespace hexlife {
 
@@ -49,31 +50,6 @@ inline void CopyPixels(QRgb* to, const QRgb* from, std::int32_t count) {
 #undef HEXLIFE_COPY8
 #undef HEXLIFE_COPY
 
-// Bresenham in image pixels from (x, y) to (endX, endY), both multiples of the scale: calls
-// block(x, y) for the top left corner of each scale x scale block. The last box pixel is left
-// out, as the next segment of an outline starts there; a line far outside the image still ends.
-template <typename Block>
-void WalkLine(std::int64_t x, std::int64_t y, std::int64_t endX, std::int64_t endY,
-              std::int32_t scale, Block block) {
-    const std::int64_t dx = std::llabs(endX - x);
-    const std::int64_t dy = std::llabs(endY - y);
-    const std::int64_t sx = endX >= x ? 1 : -1;
-    const std::int64_t sy = endY >= y ? 1 : -1;
-    const std::int64_t plotted = std::max(dx, dy) - scale + 1;
-    std::int64_t err = (dx > dy ? dx : -dy) / 2;
-    for (std::int64_t k = 0; k < plotted; ++k) {
-        block(x, y);
-        const std::int64_t e = err;
-        if (e > -dx) {
-            err -= dy;
-            x += sx;
-        }
-        if (e < dy) {
-            err += dx;
-            y += sy;
-        }
-    }
-}
 }  // namespace
 
 ImageCanvas::ImageCanvas() {
@@ -151,7 +127,7 @@ void ImageCanvas::LineTo(std::int32_t x, std::int32_t y) {
     pen_ = {x, y};
 }
 
-void ImageCanvas::SetBrushColor(const QColor& color) { brush_ = color.rgb() | 0xff000000; }
+void ImageCanvas::SetBrushColor(Rgb color) { brush_ = qRgb(color.red, color.green, color.blue); }
 
 void ImageCanvas::Polygon(std::span<const Point> points) {
     if (points.empty() || image_ == nullptr) return;

@@ -9,22 +9,16 @@
 #include <span>
 #include <vector>
 
+#include "view/canvas.h"
 #include "view/geometry.h"
 
 namespace hexlife {
 
-// The drawing surface of a paint box: a pen that moves and draws 1-pixel black lines, and
-// filled, outlined polygons in the brush colour. Coordinates are the box's own pixels.
-class Canvas {
-  public:
-    virtual ~Canvas() = default;
-    virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;
-    // Draws from the pen position to (x, y), leaving out the end pixel, and moves the pen there.
-    virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
-    // Fills the closed polygon with the brush and outlines it with the pen.
-    virtual void Polygon(std::span<const Point> points) = 0;
-    virtual void SetBrushColor(const QColor& color) = 0;
-};
+inline Rgb ToRgb(const QColor& color) {
+    return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
+            static_cast<std::uint8_t>(color.blue())};
+}
+inline QColor ToQColor(Rgb color) { return QColor(color.red, color.green, color.blue); }
 
 // A canvas that draws straight into an image of scale x the box's size (the device pixel
 // ratio, rounded to a whole number): lines are one box pixel wide, that is scale image pixels.
@@ -54,7 +48,7 @@ class ImageCanvas final : public Canvas {
     void MoveTo(std::int32_t x, std::int32_t y) override;
     void LineTo(std::int32_t x, std::int32_t y) override;
     void Polygon(std::span<const Point> points) override;
-    void SetBrushColor(const QColor& color) override;
+    void SetBrushColor(Rgb color) override;
 
     // With false, cells are scan-converted like any polygon and lines are plotted block by
     // block with clipping everywhere: the plain path, to compare the shortcuts with.

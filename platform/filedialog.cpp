@@ -141,7 +141,9 @@ bool FileDialog::Execute() {
         if (files.isEmpty()) return false;
         fileName_ = files.front();
     }
-    directory_ = dialog.directory().absolutePath();
+    // The chosen file's folder: the dialog's own may still be the one it showed when a whole
+    // path was typed.
+    directory_ = QFileInfo(fileName_).absolutePath();
     return true;
 }
 

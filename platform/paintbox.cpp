@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -34,9 +36,9 @@ void PaintBox::EnsureImage() {
     image_.setDevicePixelRatio(scale);
     image_.fill(palette().color(QPalette::Button));
     canvas_.Attach(&image_, scale);
-    if (OnPaint && !painting_) {
+    if (!painting_) {
         painting_ = true;
-        OnPaint();
+        emit Paint();
         painting_ = false;
     }
     MarkDirty(rect());
@@ -99,16 +101,101 @@ void PaintBox::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void PaintBox::mousePressEvent(QMouseEvent* event) {
-    if (OnMouseDown) OnMouseDown(event->buttons());
+// The box's mouse events come from its window (eventFilter); what Qt sends the widget itself is
+// taken so that it goes no further.
+void PaintBox::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void PaintBox::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void PaintBox::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void PaintBox::showEvent(QShowEvent* event) {
+    WatchWindow();
+    QWidget::showEvent(event);
 }
 
-void PaintBox::mouseMoveEvent(QMouseEvent* event) {
-    if (OnMouseMove) OnMouseMove(event->buttons());
+// The window's own mouse events, before Qt hands them to a widget: each one comes once, and
+// whatever widget Qt would choose.
+void PaintBox::WatchWindow() {
+    QWindow* window = this->window()->windowHandle();
+    if (window == watched_) return;
+    if (watched_ != nullptr) watched_->removeEventFilter(this);
+    watched_ = window;
+    if (window != nullptr) window->installEventFilter(this);
 }
 
-void PaintBox::mouseReleaseEvent(QMouseEvent* event) {
-    if (OnMouseUp) OnMouseUp(event->button(), event->buttons());
+bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
+    if (!isVisible()) return false;
+    const QPoint global = globalPosition.toPoint();
+    if (!rect().contains(mapFromGlobal(global))) return false;
+    // Not covered by another widget of the window.
+    const QWidget* top = window();
+    const QWidget* under = top->childAt(top->mapFromGlobal(global));
+    return under == this || isAncestorOf(under);
+}
+
+bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != watched_) return false;
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            RouteMouse(event->type(), mouse->button(), mouse->buttons(),
+                       UnderPointer(mouse->globalPosition()));
+            break;
+        }
+        case QEvent::Leave:
+            // The pointer left the window; under a hold the window still gets its events.
+            if (!holding_) LoseMouse();
+            break;
+        case QEvent::WindowBlocked:
+            // A modal window takes the mouse, and with it every hold.
+            holding_ = false;
+            otherHolds_ = false;
+            LoseMouse();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void PaintBox::RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+                          bool over) {
+    // A hold whose left release went somewhere else (a popup, another window) is over.
+    const bool leftReleased = type == QEvent::MouseButtonRelease && button == Qt::LeftButton;
+    if (!buttons.testFlag(Qt::LeftButton) && !leftReleased) {
+        if (holding_) LoseMouse();
+        holding_ = false;
+        otherHolds_ = false;
+    }
+    const bool reaches = holding_ || (!otherHolds_ && over && enabled_);
+    if (!reaches) {
+        // A left press that the box does not take holds the mouse for whatever got it.
+        if (type == QEvent::MouseButtonPress && button == Qt::LeftButton) otherHolds_ = true;
+        if (leftReleased) otherHolds_ = false;
+        LoseMouse();
+        return;
+    }
+    seeing_ = true;
+    switch (type) {
+        case QEvent::MouseButtonPress:
+            if (button == Qt::LeftButton) holding_ = true;
+            emit MouseDown(buttons);
+            break;
+        case QEvent::MouseMove:
+            emit MouseMove(buttons);
+            break;
+        default:
+            if (leftReleased) holding_ = false;
+            emit MouseUp(button, buttons);
+            break;
+    }
+}
+
+void PaintBox::LoseMouse() {
+    if (!seeing_) return;
+    seeing_ = false;
+    emit MouseLeave();
 }
 
 }  // namespace hexlife

@@ -1,18 +1,30 @@
 #pragma once
 
+#include <QEvent>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
-#include <functional>
 
 #include "platform/canvas.h"
+
+class QWindow;
 
 namespace hexlife {
 
 // A widget whose picture is whatever was drawn on its canvas. Drawing outside a paint request
 // shows too: the canvas is a backing image at the screen's resolution, and every draw marks
-// what it touched for the next screen update. OnPaint draws the whole picture anew whenever the
+// what it touched for the next screen update. Paint asks for the whole picture anew whenever the
 // image has to be made (first show, a new size or device pixel ratio); other paint requests are
 // answered from the image, which always holds the current picture.
+//
+// Its mouse events come the way the field expects them, not the way Qt delivers them to a
+// widget. A left press on the box holds the mouse for it until the left button is released:
+// meanwhile every move and every release reaches it, wherever the pointer is, and also after the
+// box was disabled. A right or middle press holds nothing, wherever it happened: without a left
+// hold the box gets moves and releases only while the pointer is over it and it is enabled. Qt
+// instead sends everything to the widget that got the first press, until all buttons are up, and
+// a disabled widget nothing at all; so the box watches its window's mouse events itself, and its
+// enabled state is its own rather than QWidget's (which would cut off a drag under way).
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -29,11 +41,21 @@ class PaintBox : public QWidget {
     // next frame, where the window's updates are paced): before a modal box opens, for one.
     void ShowNow();
 
-    std::function<void()> OnPaint;
-    std::function<void(Qt::MouseButtons buttons)> OnMouseDown;
-    std::function<void(Qt::MouseButtons buttons)> OnMouseMove;
+    // A disabled box gets no new mouse input; a left drag already under way goes on.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+  signals:
+    // Draw the whole picture on the canvas: the image was made anew.
+    void Paint();
+    // The buttons held, the pressed one included.
+    void MouseDown(Qt::MouseButtons buttons);
+    void MouseMove(Qt::MouseButtons buttons);
     // The released button, and the buttons still held after the release.
-    std::function<void(Qt::MouseButton button, Qt::MouseButtons held)> OnMouseUp;
+    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held);
+    // The box stopped getting the mouse's events: the pointer left it with no hold, a hold ended
+    // out of its sight, or a window came in between. What comes next does not follow on.
+    void MouseLeave();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +63,8 @@ class PaintBox : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void EnsureImage();
@@ -48,6 +72,10 @@ class PaintBox : public QWidget {
     // One deferred screen update for all that is drawn in the current event.
     void ScheduleUpdate();
     void SendUpdate();
+    void WatchWindow();
+    bool UnderPointer(const QPointF& globalPosition) const;
+    void RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, bool over);
+    void LoseMouse();
 
     QImage image_;
     // Collects what it draws on; every cell of a step adds to that.
@@ -55,6 +83,12 @@ class PaintBox : public QWidget {
     QRect dirty_;  // marked by the box itself
     bool updatePending_ = false;
     bool painting_ = false;
+
+    QPointer<QWindow> watched_;  // the window whose mouse events are routed here
+    bool enabled_ = true;
+    bool holding_ = false;     // a left press on the box holds the mouse for it
+    bool otherHolds_ = false;  // a left press elsewhere holds it for another control
+    bool seeing_ = false;      // the last mouse event reached the box
 };
 
 }  // namespace hexlife

@@ -54,12 +54,12 @@ void RuleSelector::ShowTextStart() { lineEdit()->setCursorPosition(0); }
 void RuleSelector::UserChose(int index) {
     itemIndex_ = index;
     ShowTextStart();
-    if (OnChange) OnChange();
+    emit Change();
 }
 
 void RuleSelector::UserTyped() {
     itemIndex_ = -1;
-    if (OnChange) OnChange();
+    emit Change();
 }
 
 }  // namespace hexlife

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <functional>
 
 namespace hexlife {
 
@@ -21,7 +20,9 @@ class RuleSelector : public QComboBox {
     // The height of each item in the drop-down list, in pixels.
     void SetItemHeight(int height);
 
-    std::function<void()> OnChange;
+  signals:
+    // The user chose an item or typed in the text part.
+    void Change();
 
   private:
     void UserChose(int index);

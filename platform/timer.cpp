@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 namespace hexlife {
@@ -28,19 +29,15 @@ Timer::Timer(QObject* parent) : QObject(parent) {
     catchUp_.setSingleShot(true);
     connect(&catchUp_, &QTimer::timeout, this, &Timer::DeliverOwed);
     descriptor_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (descriptor_ >= 0) {
-        notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
-        connect(notifier_.get(), &QSocketNotifier::activated, this, &Timer::DescriptorReady);
-    } else {
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        connect(&timer_, &QTimer::timeout, this, &Timer::Fire);
-    }
+    // Fails only when the process or the system is out of descriptors or memory.
+    if (descriptor_ < 0) qFatal("hexlife: no timer descriptor: %s", std::strerror(errno));
+    notifier_ = std::make_unique<QSocketNotifier>(descriptor_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &Timer::DescriptorReady);
 }
 
 Timer::~Timer() {
     notifier_.reset();
-    if (descriptor_ >= 0) close(descriptor_);
+    close(descriptor_);
 }
 
 void Timer::SetEnabled(bool enabled) {
@@ -66,26 +63,17 @@ void Timer::SetInterval(int milliseconds) {
     }
 }
 
+// The first expiry at due_, then one every interval on the same grid.
 void Timer::Arm() {
-    if (descriptor_ >= 0) {
-        // Setting the descriptor also clears an expiry not yet read.
-        const itimerspec setting{{interval_ / 1000, static_cast<long>(interval_ % 1000) * 1000000},
-                                 ToTimespec(due_)};
-        timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &setting, nullptr);
-        return;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due_ - Clock::now());
-    // Whole milliseconds, rounded down: the rest of the wait is made up in Fire.
-    timer_.start(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    // Setting the descriptor also clears an expiry not yet read.
+    const itimerspec setting{{interval_ / 1000, static_cast<long>(interval_ % 1000) * 1000000},
+                             ToTimespec(due_)};
+    timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &setting, nullptr);
 }
 
 void Timer::Disarm() {
-    if (descriptor_ >= 0) {
-        const itimerspec setting{{0, 0}, {0, 0}};
-        timerfd_settime(descriptor_, 0, &setting, nullptr);
-    } else {
-        timer_.stop();
-    }
+    const itimerspec setting{{0, 0}, {0, 0}};
+    timerfd_settime(descriptor_, 0, &setting, nullptr);
 }
 
 void Timer::DescriptorReady() {
@@ -94,9 +82,14 @@ void Timer::DescriptorReady() {
     if (read(descriptor_, &expiries, sizeof expiries) != sizeof expiries) return;
     if (!enabled_) return;
     owed_ += expiries;
-    // Far behind (the machine stalled): the missed ticks are given up, not delivered in a burst.
-    const auto mostOwed = static_cast<std::uint64_t>(MaxLag / std::chrono::milliseconds(interval_));
-    if (owed_ > mostOwed + 1) owed_ = 1;
+    const std::chrono::milliseconds interval(interval_);
+    if (static_cast<std::int64_t>(owed_ - 1) * interval > MaxLag) {
+        // Far behind (the machine stalled): this tick comes, the missed ones are given up, and
+        // the grid starts again a whole interval from now.
+        owed_ = 1;
+        due_ = Clock::now() + interval;
+        Arm();
+    }
     DeliverOwed();
 }
 
@@ -104,21 +97,7 @@ void Timer::DeliverOwed() {
     if (!enabled_ || owed_ == 0) return;
     --owed_;
     if (owed_ > 0) catchUp_.start(0);
-    if (OnTimer) OnTimer();
-}
-
-void Timer::Fire() {
-    if (!enabled_) return;
-    const Clock::time_point now = Clock::now();
-    if (now < due_) {
-        Arm();
-        return;
-    }
-    const std::chrono::milliseconds interval(interval_);
-    due_ += interval;
-    if (now - due_ > MaxLag) due_ = now + interval;
-    Arm();
-    if (OnTimer) OnTimer();
+    emit Tick();
 }
 
 }  // namespace hexlife

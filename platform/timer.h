@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class QSocketNotifier;
@@ -18,8 +17,7 @@ namespace hexlife {
 // from a repeating Linux timer descriptor with nanosecond precision, which keeps its own fixed
 // grid and wakes the event loop like any other input: one read a tick, no re-arming. Ticks
 // that a late wake-up missed are delivered one per pass of the event loop until the timer has
-// caught up. Where no such descriptor can be made, a QTimer is armed for the whole
-// milliseconds left to a due time on the grid and re-armed for the rest.
+// caught up.
 class Timer : public QObject {
     Q_OBJECT
 
@@ -32,21 +30,20 @@ class Timer : public QObject {
     int Interval() const { return interval_; }
     void SetInterval(int milliseconds);
 
-    std::function<void()> OnTimer;
+  signals:
+    void Tick();
 
   private:
     using Clock = std::chrono::steady_clock;
 
     void Arm();
     void Disarm();
-    void Fire();
     void DescriptorReady();
     void DeliverOwed();
 
-    QTimer timer_;
+    int descriptor_ = -1;
     QTimer catchUp_;  // a zero timer for ticks still owed
     std::uint64_t owed_ = 0;
-    int descriptor_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool enabled_ = false;
     int interval_ = 1000;

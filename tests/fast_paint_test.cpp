@@ -21,7 +21,7 @@
 namespace hexlife {
 namespace {
 
-const QColor DeadColor{239, 239, 239};
+constexpr Rgb DeadColor{239, 239, 239};
 
 // A board with every kind of neighbourhood: a random fill, a solid block, an empty band, and
 // the hidden cells (row 27, row 0 of odd columns, column 39) set as well.
@@ -44,8 +44,8 @@ void MakeVariedBoard() {
 void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
     PaintField(canvas, width, height, DeadColor);
 
-    const std::array<QColor, 6> colors = {clGreen,           DeadColor,       QColor(255, 0, 0),
-                                          QColor(0, 0, 255), QColor(1, 2, 3), QColor(250, 200, 0)};
+    const std::array<Rgb, 6> colors = {clGreen,        DeadColor,    Rgb{255, 0, 0},
+                                       Rgb{0, 0, 255}, Rgb{1, 2, 3}, Rgb{250, 200, 0}};
     const std::array<Point, 4> shifts = {{{-9, -13}, {width - 12, 3}, {5, height - 7}, {-3, 60}}};
     std::size_t n = 0;
     for (const Point& shift : shifts) {
@@ -78,7 +78,7 @@ void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
 
 QImage Render(ImageCanvas& canvas, bool stamps, std::int32_t scale, QSize size) {
     QImage image(size * scale, QImage::Format_RGB32);
-    image.fill(DeadColor);
+    image.fill(ToQColor(DeadColor));
     canvas.SetShortcuts(stamps);
     canvas.Attach(&image, scale);
     DrawScene(canvas, size.width(), size.height());
@@ -141,10 +141,10 @@ TEST_F(FastPaintTest, ACopiedCellIsTheFilledAndOutlinedHexagon) {
     canvas.SetBrushColor(clGreen);
     auto corners = CellPolygon(0, 0);  // corners (2, 12) (7, 2) (17, 2) (22, 12) (17, 22) (7, 22)
     canvas.Polygon(corners);
-    EXPECT_EQ(image.pixel(12, 12), clGreen.rgb());  // inside
-    EXPECT_EQ(image.pixel(2, 12), qRgb(0, 0, 0));   // left corner
-    EXPECT_EQ(image.pixel(12, 2), qRgb(0, 0, 0));   // top edge
-    EXPECT_EQ(image.pixel(12, 22), qRgb(0, 0, 0));  // bottom edge
+    EXPECT_EQ(image.pixel(12, 12), ToQColor(clGreen).rgb());  // inside
+    EXPECT_EQ(image.pixel(2, 12), qRgb(0, 0, 0));             // left corner
+    EXPECT_EQ(image.pixel(12, 2), qRgb(0, 0, 0));             // top edge
+    EXPECT_EQ(image.pixel(12, 22), qRgb(0, 0, 0));            // bottom edge
     EXPECT_EQ(image.pixel(1, 12), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(12, 1), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(12, 23), qRgb(255, 255, 255));
@@ -154,7 +154,7 @@ TEST_F(FastPaintTest, ACopiedCellIsTheFilledAndOutlinedHexagon) {
 // The full paint of the current board by the plain path, on a fresh image.
 QImage FullPaint(std::int32_t scale, QSize size) {
     QImage image(size * scale, QImage::Format_RGB32);
-    image.fill(DeadColor);
+    image.fill(ToQColor(DeadColor));
     ImageCanvas plain;
     plain.SetShortcuts(false);
     plain.Attach(&image, scale);
@@ -175,7 +175,7 @@ TEST_F(FastPaintTest, AfterStepsAndSingleCellEditsThePictureIsTheFullPaints) {
         SCOPED_TRACE(c.name);
         ClearField();
         QImage image(c.size * c.scale, QImage::Format_RGB32);
-        image.fill(DeadColor);
+        image.fill(ToQColor(DeadColor));
         ImageCanvas canvas;
         canvas.Attach(&image, c.scale);
         PaintField(canvas, c.size.width(), c.size.height(), DeadColor);
@@ -210,7 +210,7 @@ TEST_F(FastPaintTest, AfterStepsAndSingleCellEditsThePictureIsTheFullPaints) {
 
 TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
     QImage image(QSize(594, 545), QImage::Format_RGB32);
-    image.fill(DeadColor);
+    image.fill(ToQColor(DeadColor));
     ImageCanvas canvas;
     canvas.Attach(&image, 1);
     PaintField(canvas, 594, 545, DeadColor);
@@ -249,14 +249,14 @@ TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
          [](ImageCanvas& canvas, QImage&) {
              auto other = CellPolygon(12, 7);
              other[2].x += 3;
-             canvas.SetBrushColor(QColor(255, 0, 0));
+             canvas.SetBrushColor(Rgb{255, 0, 0});
              canvas.Polygon(other);
          }},
         {"a cell's shape between the board's places",
          [](ImageCanvas& canvas, QImage&) {
              auto shifted = CellPolygon(12, 7);
              for (Point& p : shifted) p = {p.x + 4, p.y + 1};
-             canvas.SetBrushColor(QColor(0, 0, 255));
+             canvas.SetBrushColor(Rgb{0, 0, 255});
              canvas.Polygon(shifted);
          }},
         {"a new image",
@@ -273,7 +273,7 @@ TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
         ImageCanvas plain;
         plain.SetShortcuts(false);
         for (auto [canvas, image] : {std::pair{&fast, &fastImage}, {&plain, &plainImage}}) {
-            image->fill(DeadColor);
+            image->fill(ToQColor(DeadColor));
             canvas->Attach(image, 1);
             PaintField(*canvas, 594, 545, DeadColor);
             c.draw(*canvas, *image);

@@ -1,11 +1,8 @@
-// Painting the field: the drawing calls in order through a recording canvas, and the pixels of
-// the real main window's field and of the help window's sample cells, at the device pixel ratio
-// the process runs with (the suite is registered once more with QT_SCALE_FACTOR=2).
+// Painting the field: the pixels of the real main window's field and of the help window's
+// sample cells, at the device pixel ratio the process runs with (the suite is registered once
+// more with QT_SCALE_FACTOR=2). The drawing calls themselves are checked by
+// field_paint_calls_test, without a window system.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <ucontext.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QBackingStore>
@@ -14,14 +11,9 @@
 #include <QPixmap>
 #include <QTest>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
-#include <new>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +21,7 @@
 #include "core/board.h"
 #include "platform/canvas.h"
 #include "platform/paintbox.h"
+#include "tests/field_cases.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
@@ -36,311 +29,12 @@
 namespace hexlife {
 namespace {
 
+using test::Corners;
+using test::OffBoardPair;
+using test::OffBoardPairs;
 using test::ProgramWindows;
-
-// ---- The drawing calls ----
-
-struct Call {
-    enum class Op { MoveTo, LineTo, Polygon, Brush };
-    Op op;
-    std::vector<Point> points;  // one for MoveTo and LineTo, the corners for Polygon
-    QRgb color = 0;             // Brush only
-
-    friend bool operator==(const Call&, const Call&) = default;
-};
-
-std::string Describe(const Call& call) {
-    std::ostringstream out;
-    switch (call.op) {
-        case Call::Op::MoveTo:
-            out << "MoveTo";
-            break;
-        case Call::Op::LineTo:
-            out << "LineTo";
-            break;
-        case Call::Op::Polygon:
-            out << "Polygon";
-            break;
-        case Call::Op::Brush:
-            out << "Brush #" << std::hex << (call.color & 0xffffff);
-            break;
-    }
-    for (const Point& p : call.points) out << " (" << std::dec << p.x << ", " << p.y << ")";
-    return out.str();
-}
-
-// A canvas that draws nothing and keeps every call.
-class RecordingCanvas final : public Canvas {
-  public:
-    void MoveTo(std::int32_t x, std::int32_t y) override {
-        calls.push_back({Call::Op::MoveTo, {{x, y}}});
-    }
-    void LineTo(std::int32_t x, std::int32_t y) override {
-        calls.push_back({Call::Op::LineTo, {{x, y}}});
-    }
-    void Polygon(std::span<const Point> points) override {
-        calls.push_back({Call::Op::Polygon, {points.begin(), points.end()}});
-    }
-    void SetBrushColor(const QColor& color) override {
-        calls.push_back({Call::Op::Brush, {}, color.rgb()});
-    }
-
-    std::vector<Call> calls;
-};
-
-// Reports the first call that differs rather than two lists of thousands.
-void ExpectSameCalls(const std::vector<Call>& actual, const std::vector<Call>& expected) {
-    const std::size_t common = std::min(actual.size(), expected.size());
-    for (std::size_t k = 0; k < common; ++k) {
-        if (!(actual[k] == expected[k])) {
-            ADD_FAILURE() << "call " << k << " is " << Describe(actual[k]) << ", expected "
-                          << Describe(expected[k]);
-            return;
-        }
-    }
-    EXPECT_EQ(actual.size(), expected.size());
-}
-
-void AddMove(std::vector<Call>& calls, std::int32_t x, std::int32_t y) {
-    calls.push_back({Call::Op::MoveTo, {{x, y}}});
-}
-void AddLine(std::vector<Call>& calls, std::int32_t x, std::int32_t y) {
-    calls.push_back({Call::Op::LineTo, {{x, y}}});
-}
-
-bool Visible(std::int32_t c, std::int32_t r) {
-    return c >= 0 && c <= 38 && r >= 0 && r <= 26 && !(c % 2 == 1 && r == 0);
-}
-
-// The corners of a cell written out with the constants filled in: odd columns 10 px higher.
-std::vector<Point> Corners(std::int32_t c, std::int32_t r) {
-    const std::int32_t x = 15 * c;
-    const std::int32_t y = 20 * r - (c % 2 != 0 ? 10 : 0);
-    return {{x + 2, y + 12},  {x + 7, y + 2},   {x + 17, y + 2},
-            {x + 22, y + 12}, {x + 17, y + 22}, {x + 7, y + 22}};
-}
-
-// The whole paint request for a 594 x 545 field, from the formulas.
-std::vector<Call> ExpectedPaintField(QRgb dead) {
-    std::vector<Call> calls;
-    AddMove(calls, 0, 0);
-    AddLine(calls, 593, 0);
-    AddLine(calls, 593, 544);
-    AddLine(calls, 0, 544);
-    AddLine(calls, 0, 0);
-    for (std::int32_t r = 0; r < 27; ++r) {
-        for (std::int32_t k = 0; k < 20; ++k) {
-            const std::int32_t x0 = 30 * k;
-            const std::int32_t y = 20 * r;
-            AddMove(calls, x0 + 2, y + 12);
-            AddLine(calls, x0 + 7, y + 2);
-            AddLine(calls, x0 + 17, y + 2);
-            AddLine(calls, x0 + 22, y + 12);
-            AddLine(calls, x0 + 17, y + 22);
-            AddLine(calls, x0 + 7, y + 22);
-            AddLine(calls, x0 + 2, y + 12);
-            if (k <= 18) {
-                AddMove(calls, x0 + 22, y + 12);
-                AddLine(calls, x0 + 32, y + 12);
-            }
-        }
-    }
-    for (std::int32_t c = 0; c < 39; ++c) {
-        for (std::int32_t r = 0; r < 28; ++r) {
-            if (!Visible(c, r)) continue;
-            calls.push_back({Call::Op::Brush, {}, Cells[c][r] != 0 ? qRgb(0, 128, 0) : dead});
-            calls.push_back({Call::Op::Polygon, Corners(c, r)});
-        }
-    }
-    return calls;
-}
-
-// A board with live and dead cells everywhere, the hidden ones (row 27, row 0 of odd columns,
-// column 39) all live.
-void SetUpMixedBoard() {
-    RandomFill(std::time_t{20240611});
-    for (std::int32_t c = 0; c <= 39; ++c) Cells[c][27] = 1;
-    for (std::int32_t c = 1; c <= 39; c += 2) Cells[c][0] = 1;
-    for (std::int32_t r = 0; r <= 27; ++r) Cells[39][r] = 1;
-}
-
-class FieldPaintCalls : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        test::ResetProgramState();
-        SetUpMixedBoard();
-    }
-    RecordingCanvas canvas;
-    const QColor dead{212, 208, 200};
-};
-
-TEST_F(FieldPaintCalls, FrameThenLatticeThenEveryVisibleCellInItsColour) {
-    PaintField(canvas, 594, 545, dead);
-    ExpectSameCalls(canvas.calls, ExpectedPaintField(dead.rgb()));
-
-    const auto count = [&](Call::Op op) {
-        return std::count_if(canvas.calls.begin(), canvas.calls.end(),
-                             [op](const Call& c) { return c.op == op; });
-    };
-    EXPECT_EQ(count(Call::Op::MoveTo), 1 + 540 + 513);
-    EXPECT_EQ(count(Call::Op::LineTo), 4 + 540 * 6 + 513);
-    EXPECT_EQ(count(Call::Op::Polygon), 1034);
-    EXPECT_EQ(count(Call::Op::Brush), 1034);
-}
-
-TEST_F(FieldPaintCalls, LatticeOutlinesAreTheCornersOfTheEvenCells) {
-    for (std::int32_t r = 0; r < RowCount; ++r) {
-        for (std::int32_t k = 0; k < EvenColumnCount; ++k) {
-            const auto outline = LatticeOutline(r, k);
-            const auto cell = CellPolygon(2 * k, r);
-            EXPECT_TRUE(std::equal(outline.begin(), outline.end(), cell.begin()))
-                << "row " << r << ", k " << k;
-        }
-    }
-}
-
-TEST_F(FieldPaintCalls, FrameFollowsTheFieldSize) {
-    const struct { std::int32_t width, height; } sizes[] = {{594, 545}, {10, 7}, {1, 1}};
-    for (const auto& size : sizes) {
-        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        RecordingCanvas frame;
-        DrawFieldBorder(frame, size.width, size.height);
-        const std::int32_t w = size.width - 1;
-        const std::int32_t h = size.height - 1;
-        std::vector<Call> expected;
-        AddMove(expected, 0, 0);
-        AddLine(expected, w, 0);
-        AddLine(expected, w, h);
-        AddLine(expected, 0, h);
-        AddLine(expected, 0, 0);
-        ExpectSameCalls(frame.calls, expected);
-    }
-}
-
-TEST_F(FieldPaintCalls, DrawAllCellsVisitsColumnsOuterRowsInner) {
-    DrawAllCells(canvas, dead);
-    std::vector<Call> expected = ExpectedPaintField(dead.rgb());
-    expected.erase(expected.begin(), expected.begin() + 5 + 540 * 7 + 513 * 2);
-    ExpectSameCalls(canvas.calls, expected);
-}
-
-// Counts the reads of Cells (and of the row's worth of memory before it) while it lives. The
-// pages holding Cells are made unreadable; a fault there is counted when it hits Cells, and the
-// faulting instruction is then let through by one single step with the pages readable, so other
-// variables that share the pages (the sanitizers' own, for one) keep working. The handlers' own
-// state is kept out of those pages: in a page of its own, found through a thread-local pointer.
-#if defined(__linux__) && defined(__x86_64__)
-class CellsReadCounter {
-  public:
-    CellsReadCounter() {
-        void* page = mmap(nullptr, sizeof(State), PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (page == MAP_FAILED) throw std::runtime_error("mmap failed");
-        state_ = new (page) State{};
-        const auto size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        state_->cellsBegin = reinterpret_cast<std::uintptr_t>(&Cells[0][0]) - PlaneSize;
-        state_->cellsEnd = reinterpret_cast<std::uintptr_t>(&Cells[0][0]) + sizeof(Cells);
-        state_->pagesBegin = state_->cellsBegin / size * size;
-        state_->pagesLength = (state_->cellsEnd + size - 1) / size * size - state_->pagesBegin;
-        struct sigaction action {};
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        action.sa_sigaction = &OnFault;
-        sigaction(SIGSEGV, &action, &state_->oldFault);
-        action.sa_sigaction = &OnStep;
-        sigaction(SIGTRAP, &action, &state_->oldStep);
-        Lock(PROT_NONE);
-    }
-    ~CellsReadCounter() {
-        Lock(PROT_READ | PROT_WRITE);
-        sigaction(SIGSEGV, &state_->oldFault, nullptr);
-        sigaction(SIGTRAP, &state_->oldStep, nullptr);
-        munmap(state_, sizeof(State));
-        state_ = nullptr;
-    }
-    CellsReadCounter(const CellsReadCounter&) = delete;
-    CellsReadCounter& operator=(const CellsReadCounter&) = delete;
-
-    int Reads() const { return state_->reads; }
-
-  private:
-    struct State {
-        std::uintptr_t cellsBegin, cellsEnd, pagesBegin;
-        std::size_t pagesLength;
-        volatile sig_atomic_t reads;
-        struct sigaction oldFault, oldStep;
-    };
-    static constexpr greg_t TrapFlag = 0x100;
-
-    static void Lock(int protection) {
-        mprotect(reinterpret_cast<void*>(state_->pagesBegin), state_->pagesLength, protection);
-    }
-    static void OnFault(int, siginfo_t* info, void* context) {
-        const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-        if (address < state_->pagesBegin || address >= state_->pagesBegin + state_->pagesLength) {
-            // A fault of its own: let it take its normal course.
-            sigaction(SIGSEGV, &state_->oldFault, nullptr);
-            return;
-        }
-        if (address >= state_->cellsBegin && address < state_->cellsEnd) {
-            state_->reads = state_->reads + 1;
-        }
-        Lock(PROT_READ | PROT_WRITE);
-        static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EFL] |= TrapFlag;
-    }
-    static void OnStep(int, siginfo_t*, void* context) {
-        Lock(PROT_NONE);
-        static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EFL] &= ~TrapFlag;
-    }
-
-    static inline thread_local State* state_ = nullptr;
-};
-#endif
-
-struct OffBoardPair {
-    std::int32_t column, row;
-};
-
-const OffBoardPair OffBoardPairs[] = {
-    {1, 0},
-    {39, 5},
-    {5, 27},
-    {-1, 3},
-    {3, -1},
-    {39, 0},
-    {38, 27},
-    {-1, -1},
-    {40, 40},
-    {std::numeric_limits<std::int32_t>::min(), 0},
-    {0, std::numeric_limits<std::int32_t>::max()},
-};
-
-TEST_F(FieldPaintCalls, OffBoardPairsDrawNothingAndLeaveCellsUnread) {
-    for (const OffBoardPair& pair : OffBoardPairs) {
-        SCOPED_TRACE(std::to_string(pair.column) + ", " + std::to_string(pair.row));
-        canvas.calls.clear();
-        DrawCell(canvas, pair.column, pair.row, dead);
-        EXPECT_TRUE(canvas.calls.empty());
-    }
-#if defined(__linux__) && defined(__x86_64__)
-    // Cells[3][-1] and Cells[39][5] lie inside the planes' memory, so only watching the reads
-    // shows that DrawCell does not look at them.
-    int reads = 0;
-    int visibleReads = 0;
-    {
-        const CellsReadCounter counter;
-        for (const OffBoardPair& pair : OffBoardPairs) {
-            DrawCell(canvas, pair.column, pair.row, dead);
-        }
-        reads = counter.Reads();
-        DrawCell(canvas, 2, 2, dead);  // the watch itself works: a visible cell is read
-        visibleReads = counter.Reads() - reads;
-    }
-    EXPECT_EQ(reads, 0);
-    EXPECT_GE(visibleReads, 1);
-    EXPECT_EQ(canvas.calls.size(), 2u);
-#endif
-}
+using test::SetUpMixedBoard;
+using test::Visible;
 
 // ---- Pixels of the real field ----
 
@@ -765,28 +459,6 @@ INSTANTIATE_TEST_SUITE_P(Boards, HelpSamplePixels,
                          [](const ::testing::TestParamInfo<SampleBoard>& info) {
                              return std::string(info.param.name);
                          });
-
-// ---- Cost of a full repaint (printed, not judged) ----
-
-TEST_F(FieldPixels, MeasureFullRepaint) {
-    const auto median = [](auto&& work) {
-        std::vector<double> times;
-        for (int k = 0; k < 50; ++k) {
-            const auto start = std::chrono::steady_clock::now();
-            work();
-            const auto end = std::chrono::steady_clock::now();
-            times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        }
-        std::nth_element(times.begin(), times.begin() + 25, times.end());
-        return times[25];
-    };
-    const double paint = median([&] { form.PaintField(); });
-    const double cells = median([&] { form.DrawAllCells(); });
-    std::printf("device pixel ratio %d: PaintField %.3f ms, DrawAllCells %.3f ms (median of 50)\n",
-                scale, paint, cells);
-    RecordProperty("PaintFieldMs", std::to_string(paint));
-    RecordProperty("DrawAllCellsMs", std::to_string(cells));
-}
 
 }  // namespace
 }  // namespace hexlife

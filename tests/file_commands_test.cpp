@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
@@ -42,6 +43,7 @@
 
 #include "core/board.h"
 #include "files/position.h"
+#include "platform/canvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -117,11 +119,13 @@ QColor FieldPixel(TForm1& form, QPoint point) {
     return form.Field->Image().pixelColor(point.x() * scale, point.y() * scale);
 }
 
-// A click on a cell of the field, with the pointer really there: picking reads the pointer.
+// A click on a cell of the field, with the pointer really there (picking reads the pointer),
+// delivered to the window as the window system does.
 void ClickCell(TForm1& form, std::int32_t column, std::int32_t row, Qt::MouseButton button) {
-    const QPoint point = CellCentre(column, row);
-    QCursor::setPos(form.Field->mapToGlobal(point));
-    QTest::mouseClick(form.Field, button, Qt::NoModifier, point);
+    const QPoint global = form.Field->mapToGlobal(CellCentre(column, row));
+    QCursor::setPos(global);
+    QTest::mouseClick(form.windowHandle(), button, Qt::NoModifier,
+                      form.windowHandle()->mapFromGlobal(global));
 }
 
 // A user's choice in a rule selector.
@@ -183,7 +187,7 @@ void ExpectFieldShowsBoard(TForm1& form) {
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
-            const bool green = FieldPixel(form, CellCentre(c, r)) == QColor(clGreen);
+            const bool green = FieldPixel(form, CellCentre(c, r)) == ToQColor(clGreen);
             if (green != (Cells[c][r] != 0) && ++wrong <= 5) {
                 ADD_FAILURE() << "cell (" << c << ", " << r << ") shows "
                               << (green ? "live" : "dead");
@@ -296,6 +300,31 @@ TEST_F(FileCommands, DialogsHaveTheLifFilterAndTheProgramsOptions) {
         EXPECT_EQ(seen->fileMode, QFileDialog::AnyFile);
         EXPECT_TRUE(seen->ownDialog);
     }
+}
+
+// Each dialog starts in the folder its last use ended in, also after a failed or cancelled one;
+// the two dialogs keep a folder each.
+TEST_F(FileCommands, EachDialogStartsInTheFolderItWasLastUsedIn) {
+    for (const char* folder : {"saves", "opens", "elsewhere"}) {
+        ASSERT_TRUE(QDir().mkpath(Path(QString::fromLatin1(folder))));
+    }
+    const std::string saves = Path(QStringLiteral("saves")).toStdString();
+    const std::string opens = Path(QStringLiteral("opens")).toStdString();
+    const auto folderOf = [](const DialogSeen& seen) { return seen.directory.toStdString(); };
+    Save(Path(QStringLiteral("saves/one.lif")));
+    Open(Path(QStringLiteral("saves/one.lif")));
+    EXPECT_EQ(folderOf(Save({})), saves);
+    EXPECT_EQ(folderOf(Open({})), saves);
+
+    BoxSeen error;
+    Open(Path(QStringLiteral("opens/missing.lif")), {AnswerMessageBox(&error)});
+    EXPECT_TRUE(error.shown);
+    EXPECT_EQ(folderOf(Open({})), opens) << "the open dialog moved on";
+    EXPECT_EQ(folderOf(Save({})), saves) << "the save dialog did not";
+
+    Save(Path(QStringLiteral("elsewhere/two")));
+    EXPECT_EQ(folderOf(Save({})), Path(QStringLiteral("elsewhere")).toStdString());
+    EXPECT_EQ(folderOf(Open({})), opens);
 }
 
 TEST_F(FileCommands, DefaultBoardIsSavedAsTheExampleFile) {
@@ -722,8 +751,9 @@ TEST_F(FileCommands, SaveThatCannotCreateTheFileSaysSoAndLeavesWhatIsThere) {
     EXPECT_EQ(Entries(Path(QStringLiteral("taken.lif"))), QStringList{QStringLiteral("inside")});
 }
 
-// Cases run in a child process: the same test binary, one test of it, with its own environment.
-// What a child run of this test binary (one test, with extra environment) did.
+// Cases run in a child process: a test runs itself again in the same test binary, with variables
+// that tell it to do the child's part; so each case is one test in the list, none skipped.
+// What such a child run did.
 struct ChildRun {
     bool finished = false;
     int exitCode = -1;
@@ -764,8 +794,8 @@ mode_t PermissionBits(const QString& path) {
     return info.st_mode & 07777;
 }
 
-// The full disk: the same test binary runs the save in a child process whose file size limit
-// is far below a position file's size.
+// The full disk: the test runs itself again in a child process, whose file size limit is far
+// below a position file's size, and the child does the save. One test in the list, not two.
 constexpr const char* ChildTargetVariable = "HEXLIFE_FULL_DISK_TARGET";
 constexpr rlim_t ChildFileSizeLimit = 1000;
 
@@ -775,24 +805,23 @@ QByteArray OldFileBytes() {
     return bytes;
 }
 
-TEST_F(FileCommands, FullDiskChild) {
-    const QString target = qEnvironmentVariable(ChildTargetVariable);
-    if (target.isEmpty()) GTEST_SKIP() << "only run as the child of FullDiskKeepsTheOldFile";
-    MakeDistinctPosition();
-    // Past the limit a write fails with EFBIG instead of the signal killing the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{ChildFileSizeLimit, ChildFileSizeLimit};
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
-    ExpectSaveFails(form(), target, target);
-    EXPECT_EQ(ReadAll(target), OldFileBytes());
-}
-
 TEST_F(FileCommands, FullDiskKeepsTheOldFile) {
+    if (const QString target = qEnvironmentVariable(ChildTargetVariable); !target.isEmpty()) {
+        MakeDistinctPosition();
+        // Past the limit a write fails with EFBIG instead of the signal killing the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{ChildFileSizeLimit, ChildFileSizeLimit};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
+        ExpectSaveFails(form(), target, target);
+        EXPECT_EQ(ReadAll(target), OldFileBytes());
+        return;
+    }
+
     const QString target = Path(QStringLiteral("game.lif"));
     WriteAll(target, OldFileBytes());
     ASSERT_GT(PositionBytes(2000).size(), static_cast<qsizetype>(ChildFileSizeLimit));
 
-    ExpectChildPassed(RunChildTest(QStringLiteral("FullDiskChild"),
+    ExpectChildPassed(RunChildTest(QStringLiteral("FullDiskKeepsTheOldFile"),
                                    {{QString::fromLatin1(ChildTargetVariable), target}}, 120000));
     EXPECT_EQ(ReadAll(target), OldFileBytes());
     // No half-written file is left beside it.
@@ -1062,7 +1091,7 @@ TEST_F(FileCommands, NamesAsLongAsTheFileSystemAllowsAreSavedAndOpened) {
 }
 
 TEST_F(FileCommands, ReplacedFileKeepsItsPermissionBits) {
-    // Root may write over a read-only file; an ordinary user's files are in OrdinaryUserChild.
+    // Root may write over a read-only file; an ordinary user's files are in SavesAsAnOrdinaryUser.
     if (geteuid() != 0) GTEST_SKIP() << "the read-only files here need root";
     MakeDistinctPosition();
     const mode_t modes[] = {0444, 0400, 0600, 0640, 0755, 0604};
@@ -1084,25 +1113,26 @@ const QString SpecialFileVariable = QStringLiteral("HEXLIFE_SPECIAL_FILE");
 
 const QString ByArgumentVariable = QStringLiteral("HEXLIFE_SPECIAL_FILE_AS_ARGUMENT");
 
-TEST_F(FileCommands, SpecialFileChild) {
-    const QString path = qEnvironmentVariable(SpecialFileVariable.toLatin1().constData());
-    if (path.isEmpty()) GTEST_SKIP() << "only run as the child of FifoIsRefusedAtOnce";
-    MakeDistinctPosition();
-    if (!qEnvironmentVariableIsSet(ByArgumentVariable.toLatin1().constData())) {
-        ExpectRefused(path, CantReadText(path));
-        return;
-    }
-    const State before = Take(form());
-    BoxSeen box;
-    ModalScript script({AnswerMessageBox(&box)});
-    form().OpenFileArgument(path);
-    script.ExpectAllAnswered();
-    ExpectErrorBox(box, CantReadText(path));
-    ExpectSame(before, Take(form()));
-}
-
 // In a child, so that a program that hangs on the FIFO fails the test instead of stopping it.
 TEST_F(FileCommands, FifoIsRefusedAtOnce) {
+    const QString path = qEnvironmentVariable(SpecialFileVariable.toLatin1().constData());
+    if (!path.isEmpty()) {
+        // The child of a row below: the open runs here.
+        MakeDistinctPosition();
+        if (!qEnvironmentVariableIsSet(ByArgumentVariable.toLatin1().constData())) {
+            ExpectRefused(path, CantReadText(path));
+            return;
+        }
+        const State before = Take(form());
+        BoxSeen box;
+        ModalScript script({AnswerMessageBox(&box)});
+        form().OpenFileArgument(path);
+        script.ExpectAllAnswered();
+        ExpectErrorBox(box, CantReadText(path));
+        ExpectSame(before, Take(form()));
+        return;
+    }
+
     const QString fifo = Path(QStringLiteral("pipe.lif"));
     const QByteArray fifoBytes = QFile::encodeName(fifo);
     ASSERT_EQ(::mkfifo(fifoBytes.constData(), 0644), 0) << std::strerror(errno);
@@ -1142,7 +1172,7 @@ TEST_F(FileCommands, FifoIsRefusedAtOnce) {
         }
         std::vector<std::pair<QString, QString>> variables{{SpecialFileVariable, row.path}};
         if (row.argument) variables.emplace_back(ByArgumentVariable, QStringLiteral("1"));
-        ExpectChildPassed(RunChildTest(QStringLiteral("SpecialFileChild"), variables, 60000));
+        ExpectChildPassed(RunChildTest(QStringLiteral("FifoIsRefusedAtOnce"), variables, 60000));
         if (row.writer) {
             writer.kill();
             writer.waitForFinished();
@@ -1157,54 +1187,56 @@ TEST_F(FileCommands, FifoIsRefusedAtOnce) {
 const QString OrdinaryUserVariable = QStringLiteral("HEXLIFE_ORDINARY_USER_FOLDER");
 const mode_t OrdinaryUserModes[] = {0600, 0640, 0604, 0660, 0700, 0755};
 
-TEST_F(FileCommands, OrdinaryUserChild) {
-    const QString folder = qEnvironmentVariable(OrdinaryUserVariable.toLatin1().constData());
-    if (folder.isEmpty()) GTEST_SKIP() << "only run as the child of SavesAsAnOrdinaryUser";
-    const passwd* nobody = ::getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    // The fixture's own folder goes to that user as well, so that it can still be removed.
-    ASSERT_EQ(::chown(QFile::encodeName(dir_.path()).constData(), nobody->pw_uid, nobody->pw_gid),
-              0);
-    ASSERT_EQ(::setgroups(0, nullptr), 0) << std::strerror(errno);
-    ASSERT_EQ(::setgid(nobody->pw_gid), 0) << std::strerror(errno);
-    ASSERT_EQ(::setuid(nobody->pw_uid), 0) << std::strerror(errno);
-    ASSERT_NE(::geteuid(), 0u);
-
-    MakeDistinctPosition();
-    const QByteArray position = PositionBytes(345);
-
-    // A folder without write permission: no new file can be made in it, so an existing file
-    // there is written in place...
-    const QString locked = folder + QStringLiteral("/locked");
-    ASSERT_NE(::access(QFile::encodeName(locked).constData(), W_OK), 0);
-    Save(locked + QStringLiteral("/game.lif"));
-    EXPECT_EQ(ReadAll(locked + QStringLiteral("/game.lif")), position);
-    EXPECT_EQ(PermissionBits(locked + QStringLiteral("/game.lif")), 0644u);
-    // ...while a new name cannot be made there and a read-only file cannot be written.
-    ExpectSaveFails(form(), locked + QStringLiteral("/new"), locked + QStringLiteral("/new.lif"));
-    ExpectSaveFails(form(), locked + QStringLiteral("/readonly.lif"),
-                    locked + QStringLiteral("/readonly.lif"));
-    EXPECT_EQ(ReadAll(locked + QStringLiteral("/readonly.lif")), QByteArray("read-only bytes"));
-    EXPECT_EQ(Entries(locked),
-              (QStringList{QStringLiteral("game.lif"), QStringLiteral("readonly.lif")}));
-
-    // A writable folder: each replaced file keeps its permission bits; a read-only file is not
-    // replaced either.
-    const QString open = folder + QStringLiteral("/open");
-    for (const mode_t mode : OrdinaryUserModes) {
-        SCOPED_TRACE(testing::Message() << std::oct << mode);
-        const QString path = open + '/' + QString::number(mode, 8) + QStringLiteral(".lif");
-        Save(path);
-        EXPECT_EQ(ReadAll(path), position);
-        EXPECT_EQ(PermissionBits(path), mode);
-    }
-    ExpectSaveFails(form(), open + QStringLiteral("/readonly.lif"),
-                    open + QStringLiteral("/readonly.lif"));
-    EXPECT_EQ(ReadAll(open + QStringLiteral("/readonly.lif")), QByteArray("read-only bytes"));
-    EXPECT_EQ(Entries(open).size(), static_cast<qsizetype>(std::size(OrdinaryUserModes) + 1));
-}
-
 TEST_F(FileCommands, SavesAsAnOrdinaryUser) {
+    const QString folder = qEnvironmentVariable(OrdinaryUserVariable.toLatin1().constData());
+    if (!folder.isEmpty()) {
+        // The child, started below as root: it gives root up and saves.
+        const passwd* nobody = ::getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        // The fixture's own folder goes to that user as well, so that it can still be removed.
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(dir_.path()).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(::setgroups(0, nullptr), 0) << std::strerror(errno);
+        ASSERT_EQ(::setgid(nobody->pw_gid), 0) << std::strerror(errno);
+        ASSERT_EQ(::setuid(nobody->pw_uid), 0) << std::strerror(errno);
+        ASSERT_NE(::geteuid(), 0u);
+
+        MakeDistinctPosition();
+        const QByteArray position = PositionBytes(345);
+
+        // A folder without write permission: no new file can be made in it, so an existing file
+        // there is written in place...
+        const QString locked = folder + QStringLiteral("/locked");
+        ASSERT_NE(::access(QFile::encodeName(locked).constData(), W_OK), 0);
+        Save(locked + QStringLiteral("/game.lif"));
+        EXPECT_EQ(ReadAll(locked + QStringLiteral("/game.lif")), position);
+        EXPECT_EQ(PermissionBits(locked + QStringLiteral("/game.lif")), 0644u);
+        // ...while a new name cannot be made there and a read-only file cannot be written.
+        ExpectSaveFails(form(), locked + QStringLiteral("/new"),
+                        locked + QStringLiteral("/new.lif"));
+        ExpectSaveFails(form(), locked + QStringLiteral("/readonly.lif"),
+                        locked + QStringLiteral("/readonly.lif"));
+        EXPECT_EQ(ReadAll(locked + QStringLiteral("/readonly.lif")), QByteArray("read-only bytes"));
+        EXPECT_EQ(Entries(locked),
+                  (QStringList{QStringLiteral("game.lif"), QStringLiteral("readonly.lif")}));
+
+        // A writable folder: each replaced file keeps its permission bits; a read-only file is not
+        // replaced either.
+        const QString open = folder + QStringLiteral("/open");
+        for (const mode_t mode : OrdinaryUserModes) {
+            SCOPED_TRACE(testing::Message() << std::oct << mode);
+            const QString path = open + '/' + QString::number(mode, 8) + QStringLiteral(".lif");
+            Save(path);
+            EXPECT_EQ(ReadAll(path), position);
+            EXPECT_EQ(PermissionBits(path), mode);
+        }
+        ExpectSaveFails(form(), open + QStringLiteral("/readonly.lif"),
+                        open + QStringLiteral("/readonly.lif"));
+        EXPECT_EQ(ReadAll(open + QStringLiteral("/readonly.lif")), QByteArray("read-only bytes"));
+        EXPECT_EQ(Entries(open).size(), static_cast<qsizetype>(std::size(OrdinaryUserModes) + 1));
+        return;
+    }
+
     if (geteuid() != 0) GTEST_SKIP() << "the child needs root to become another user";
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
@@ -1232,7 +1264,7 @@ TEST_F(FileCommands, SavesAsAnOrdinaryUser) {
     }
     give(open, 0755);
 
-    ExpectChildPassed(RunChildTest(QStringLiteral("OrdinaryUserChild"),
+    ExpectChildPassed(RunChildTest(QStringLiteral("SavesAsAnOrdinaryUser"),
                                    {{OrdinaryUserVariable, dir_.path()}}, 120000));
 }
 

@@ -1,11 +1,14 @@
 // Editing the board with the mouse on the real main window, through the window system's own
 // mouse events with the pointer really placed (picking reads the pointer, not the event): the
 // cell picked at the edge cases of the picking areas, release and drag with each button and
-// with several held, the pause of mouse input, the field during a run, and fast drags whose
-// far-apart positions must still paint the whole line.
+// with several held, the pause of mouse input, the field during a run, fast drags whose
+// far-apart positions must still paint the whole line, a drag cut off by the open dialog, and
+// the mouse as the field gets it: a left drag goes on into a run, a right or middle press holds
+// nothing.
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/canvas.h"
 #include "platform/paintbox.h"
 #include "platform/timer.h"
 #include "tests/widget_helpers.h"
@@ -150,7 +154,7 @@ class MouseEditTest : public ::testing::Test {
         return form.Field->Image().pixelColor(fieldPoint * form.Field->Scale());
     }
     QColor StateColour(Cell cell) const {
-        return Cells[cell.first][cell.second] != 0 ? clGreen : form.DeadColor();
+        return Cells[cell.first][cell.second] != 0 ? ToQColor(clGreen) : form.DeadColor();
     }
     // Every visible cell shows the colour of its state: each write was drawn.
     void ExpectPictureShowsCells() {
@@ -164,7 +168,7 @@ class MouseEditTest : public ::testing::Test {
     // Paints a cell in a colour no state has, so that a repaint shows.
     void Smudge(Cell cell) {
         const auto corners = CellPolygon(cell.first, cell.second);
-        form.Field->GetCanvas().SetBrushColor(Qt::red);
+        form.Field->GetCanvas().SetBrushColor(Rgb{255, 0, 0});
         form.Field->GetCanvas().Polygon(corners);
         ASSERT_EQ(Pixel(CellCentre(cell)), QColor(Qt::red));
     }
@@ -470,6 +474,19 @@ TEST_F(MouseEditTest, FastDragPaintsTheWholeLine) {
             EXPECT_EQ(counter.moves - movesBefore, 1) << "one move event for the whole way";
             mouse.Release(button);
 
+            if (!left && !test.onBoard) {
+                // The right button holds no mouse: the field sees no position off itself and
+                // joins none to one on it. Only the cell the drag ends on, if any, changes.
+                std::set<Cell> expected;
+                const LocatedCell end = CellAtPoint(test.to.x(), test.to.y());
+                if (form.Field->rect().contains(test.to) && !end.outside) {
+                    expected.insert({end.column, end.row});
+                }
+                EXPECT_EQ(CellsAt(painted), expected);
+                ExpectPictureShowsCells();
+                continue;
+            }
+
             // Hidden cells and cells far from the line keep their state.
             const auto after = Plane();
             for (std::int32_t c = 0; c < PlaneSize; ++c) {
@@ -616,7 +633,7 @@ TEST_F(MouseEditTest, FieldTakesNoInputWhileRunning) {
     form.ScrollBar1->setValue(2000);
     QTest::mouseClick(form.ButtonStart1, Qt::LeftButton);
     ASSERT_TRUE(form.Timer1->Enabled());
-    EXPECT_FALSE(form.Field->isEnabled());
+    EXPECT_FALSE(form.Field->Enabled());
 
     const Cell cell{14, 9};
     mouse.MoveTo(CellCentre(cell));
@@ -632,6 +649,134 @@ TEST_F(MouseEditTest, FieldTakesNoInputWhileRunning) {
     mouse.Click(Qt::LeftButton);
     EXPECT_EQ(Cells[cell.first][cell.second], 1);
     noBox.ExpectAllAnswered();
+}
+
+// A left drag that the open dialog cuts off: its button comes up over the dialog, and a press on
+// the field during the input pause that follows starts a drag of its own. Nothing joins the
+// two drags: only the cell of the new one becomes live.
+TEST_F(MouseEditTest, ADragCutOffByTheOpenDialogIsNotJoinedToTheNextDrag) {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    mouse.MoveTo(CellCentre(4, 5));
+    mouse.Press(Qt::LeftButton);
+    {
+        ModalScript script({[](QWidget* modal) {
+            auto* dialog = test::ExpectModal<QFileDialog>(modal, QStringLiteral("OpenDialog1"));
+            if (dialog == nullptr) return;
+            QTest::mouseRelease(dialog->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }});
+        QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+        script.ExpectAllAnswered();
+    }
+    ASSERT_FALSE(FieldInputEnabled) << "the test needs the pause";
+    mouse.MoveTo(QPoint(20, 16));
+    mouse.Press(Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    mouse.MoveTo(QPoint(22, 17));
+    mouse.MoveTo(QPoint(23, 18));
+    mouse.Release(Qt::LeftButton);
+
+    auto expected = std::vector<std::uint8_t>(PlaneSize * PlaneSize, 0);
+    expected[1 * PlaneSize + 1] = 1;  // (20, 16) to (23, 18) lie in cell (1, 1)
+    EXPECT_EQ(Plane(), expected);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{{1, 1}}));
+    ExpectPictureShowsCells();
+}
+
+// The field is disabled during a run, but a left drag that began before the run goes on until
+// its button comes up; nothing that starts during the run edits the board.
+TEST_F(MouseEditTest, ALeftDragUnderWayWhenARunStartsPaintsUntilItsRelease) {
+    ModalScript noBox({});
+    form.ScrollBar1->setValue(2000);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    mouse.MoveTo(CellCentre(10, 10));
+    mouse.Press(Qt::LeftButton);
+    QTest::sendKeyEvent(QTest::Click, &form, static_cast<Qt::Key>(u'С'), QStringLiteral("с"),
+                        Qt::AltModifier);
+    ASSERT_TRUE(form.Timer1->Enabled()) << "Alt+С started the run";
+    EXPECT_FALSE(form.Field->Enabled());
+    mouse.MoveTo(CellCentre(11, 11));
+    mouse.MoveTo(CellCentre(12, 10));
+    mouse.MoveTo(CellCentre(13, 11));
+    mouse.Release(Qt::LeftButton);
+    const std::set<Cell> painted{{10, 10}, {11, 11}, {12, 10}, {13, 11}};
+    EXPECT_EQ(CellsAt(1), painted);
+
+    // New input during the run: a click and drags with either button change nothing.
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        mouse.MoveTo(CellCentre(12, 10));
+        mouse.Click(button);
+        mouse.Press(button);
+        mouse.MoveTo(CellCentre(20, 15));
+        mouse.MoveTo(CellCentre(21, 16));
+        mouse.Release(button);
+    }
+    EXPECT_EQ(CellsAt(1), painted);
+    ExpectPictureShowsCells();
+
+    QTest::mouseClick(form.ButtonStart1, Qt::LeftButton);
+    ASSERT_FALSE(form.Timer1->Enabled());
+    noBox.ExpectAllAnswered();
+}
+
+// A right or middle press holds no mouse, wherever it happens: a right drag that starts on the
+// window's background or on another control kills the cells it passes once it is over the
+// board, and its release over the field kills the cell under the pointer. A left press
+// elsewhere keeps the mouse for what it pressed on.
+TEST_F(MouseEditTest, ARightDragFromOffTheFieldEditsOnceItIsOverTheBoard) {
+    const auto fieldPoint = [this](QWidget* widget) {
+        return form.Field->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+    };
+    struct Case {
+        const char* what;
+        QPoint start;  // in the field's pixels, off the field
+        Qt::MouseButton button;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"right from the background", QPoint(692, 480), Qt::RightButton, true},
+        {"right from a button", fieldPoint(form.ButtonClear1), Qt::RightButton, true},
+        {"right from the delay box", fieldPoint(form.EditDelay1), Qt::RightButton, true},
+        {"left from the background", QPoint(692, 480), Qt::LeftButton, false},
+        {"left from a button", fieldPoint(form.ButtonClear1), Qt::LeftButton, false},
+    };
+    const std::vector<Cell> path = {{36, 10}, {35, 11}, {34, 10}, {33, 11}, {32, 11}};
+    const Cell released = path.back();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ASSERT_FALSE(form.Field->rect().contains(test.start));
+        FillBoard();
+        form.DrawAllCells();
+        std::set<Cell> killed;
+        if (test.edits) killed.insert(path.begin(), path.end());
+
+        mouse.MoveTo(test.start);
+        mouse.Press(test.button);
+        mouse.MoveTo(QPoint(600, 200));  // on the field's right edge, outside every cell
+        for (const Cell& cell : path) mouse.MoveTo(CellCentre(cell));
+        // The cell under the pointer lives again: only the release can kill it now.
+        Cells[released.first][released.second] = 1;
+        form.DrawCell(released.first, released.second);
+        mouse.Release(test.button);
+        EXPECT_EQ(CellsAt(0), killed);
+        ExpectPictureShowsCells();
+    }
+}
+
+TEST_F(MouseEditTest, AMiddlePressOffTheFieldLeavesALeftDragOnTheFieldFree) {
+    mouse.MoveTo(QPoint(692, 480));
+    mouse.Press(Qt::MiddleButton);
+    mouse.MoveTo(CellCentre(20, 20));
+    mouse.Press(Qt::LeftButton);
+    mouse.MoveTo(CellCentre(21, 21));
+    mouse.MoveTo(CellCentre(22, 20));
+    mouse.Release(Qt::LeftButton);
+    mouse.Release(Qt::MiddleButton);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{{20, 20}, {21, 21}, {22, 20}}));
+    ExpectPictureShowsCells();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/canvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -86,7 +87,7 @@ Controls ReadControls(TForm1& form) {
     c.step = form.ButtonStep1->isEnabled();
     c.clear = form.ButtonClear1->isEnabled();
     c.random = form.ButtonRandom1->isEnabled();
-    c.field = form.Field->isEnabled();
+    c.field = form.Field->Enabled();
     const auto boxes = form.RuleBoxes();
     for (std::size_t k = 0; k < boxes.size(); ++k) c.ruleBoxes[k] = boxes[k]->isEnabled();
     c.open = form.Open1->isEnabled();
@@ -125,7 +126,7 @@ bool PictureShowsCells(TForm1& form) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
             const QPoint p = CellCentre(c, r) * scale;
-            const QColor want = Cells[c][r] != 0 ? clGreen : dead;
+            const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : dead;
             if (image.pixelColor(p) != want) return false;
         }
     }
@@ -181,12 +182,12 @@ class RunControlTest : public ::testing::Test {
     void SetUp() override {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        // Note the time of every tick; the program's own handler still does all the work.
-        auto tick = form.Timer1->OnTimer;
-        form.Timer1->OnTimer = [this, tick] {
+        // Note the time of every tick before the program's own handler does all the work.
+        QObject::disconnect(form.Timer1, &Timer::Tick, &form, nullptr);
+        QObject::connect(form.Timer1, &Timer::Tick, &form, [this] {
             ticks.push_back(Clock::now());
-            tick();
-        };
+            form.Timer1Timer();
+        });
     }
 
     void TearDown() override { form.Timer1->SetEnabled(false); }
@@ -424,7 +425,7 @@ bool ScreenShowsCells(TForm1& form) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
             const QPoint p = (origin + CellCentre(c, r)) * scale;
-            const QColor want = Cells[c][r] != 0 ? clGreen : form.DeadColor();
+            const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : form.DeadColor();
             if (shown.pixelColor(p) != want) return false;
         }
     }

@@ -1,6 +1,6 @@
 // The run timer's promises: the first tick one interval after enabling, a new interval restarts
-// the wait, and no tick while disabled, also when an expiry is already due. Its cadence is
-// measured by bench/run_rate, not here.
+// the wait, no tick while disabled, also when an expiry is already due, and no burst of ticks
+// after a stall. Its cadence is measured by bench/run_rate, not here.
 #include "platform/timer.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@ using namespace std::chrono_literals;
 class TimerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        timer.OnTimer = [this] {
+        QObject::connect(&timer, &Timer::Tick, [this] {
             ticks.push_back(Clock::now());
             if (onTick) onTick();
-        };
+        });
     }
 
     void Spin(std::chrono::milliseconds time) { QTest::qWait(static_cast<int>(time.count())); }
@@ -87,6 +87,25 @@ TEST_F(TimerTest, NoTickWhileDisabledEvenWithAnExpiryAlreadyDue) {
     timer.SetEnabled(false);
     EXPECT_EQ(ticks.size(), 1u);
     EXPECT_GE(ticks.front() - reenabled, 20ms);
+}
+
+// After a stall the ticks that fell far behind are given up: the late tick comes once, and the
+// next one a whole interval after it, not a burst of all the ticks that were missed.
+TEST_F(TimerTest, TicksFarBehindAreGivenUpRatherThanDeliveredInABurst) {
+    timer.SetInterval(10);
+    timer.SetEnabled(true);
+    std::this_thread::sleep_for(300ms);  // 29 ticks' worth, far more than 100 ms behind
+    // A plain event loop, which waits for the next event rather than polling now and then.
+    QEventLoop loop;
+    onTick = [&] {
+        if (ticks.size() >= 2) loop.quit();
+    };
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    timer.SetEnabled(false);
+    ASSERT_GE(ticks.size(), 2u);
+    // Later ticks keep the grid, so only this gap has a floor whatever the machine's load.
+    EXPECT_GE(ticks[1] - ticks[0], 9ms) << "a burst followed the late tick";
 }
 
 TEST_F(TimerTest, ATickThatDisablesTheTimerAndWaitsInANestedLoopGetsNoFurtherTick) {

@@ -154,6 +154,7 @@ struct DialogSeen {
     bool replacesWithoutAsking = false;
     bool ownDialog = false;
     bool fieldInputEnabled = false;
+    QString directory;  // the folder it started in
 };
 
 // Answers the file dialog of that object name: types the path into its file name box and
@@ -169,6 +170,7 @@ inline ModalScript::Step AnswerFileDialog(QString name, QString typed, DialogSee
         seen->replacesWithoutAsking = dialog->testOption(QFileDialog::DontConfirmOverwrite);
         seen->ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
         seen->fieldInputEnabled = FieldInputEnabled;
+        seen->directory = dialog->directory().absolutePath();
         if (typed.isEmpty()) {
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             if (buttons != nullptr && buttons->button(QDialogButtonBox::Cancel) != nullptr) {

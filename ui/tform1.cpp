@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -38,7 +37,6 @@
 
 namespace hexlife {
 
-bool FieldInputEnabled = true;
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -76,10 +74,18 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      fieldMouse_(
+          [this] {
+              const QPoint point = PointerFieldPoint();
+              return Point{point.x(), point.y()};
+          },
+          [this](std::int32_t column, std::int32_t row) { DrawCell(column, row); }) {
     setObjectName(QStringLiteral("Form1"));
     CreateControls();
     CreateMenu();
+    ConnectEvents();
     SetUpForm(this, QStringLiteral("Гексагональная игра \"Жизнь\""),
               QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
     move(186, 105);
@@ -103,12 +109,6 @@ void TForm1::CreateControls() {
     Field = new PaintBox(client);
     Field->setObjectName(QStringLiteral("Field"));
     Field->setGeometry(8, 0, 594, 545);
-    Field->OnPaint = [this] { PaintField(); };
-    Field->OnMouseDown = [this](Qt::MouseButtons held) { FieldMouseDown(held); };
-    Field->OnMouseMove = [this](Qt::MouseButtons held) { FieldMouseMove(held); };
-    Field->OnMouseUp = [this](Qt::MouseButton button, Qt::MouseButtons held) {
-        FieldMouseUp(button, held);
-    };
 
     Rules1 = new QGroupBox(QStringLiteral("Правила"), client);
     Rules1->setObjectName(QStringLiteral("Rules1"));
@@ -128,7 +128,6 @@ void TForm1::CreateControls() {
         box->setGeometry(56, 24 + 24 * k, 73, 21);
         box->SetItemHeight(13);
         box->SetItemIndex(startRules[k]);
-        box->OnChange = [this] { ResetLife(); };
         *boxes[k] = box;
     }
 
@@ -140,10 +139,6 @@ void TForm1::CreateControls() {
         AddButton(client, "ButtonClear1", QStringLiteral("О&чистить"), QRect(624, 288, 153, 25));
     ButtonRandom1 =
         AddButton(client, "ButtonRandom1", QStringLiteral("С&лучайно"), QRect(624, 328, 153, 25));
-    connect(ButtonStart1, &QPushButton::clicked, this, [this] { ButtonStart1Click(); });
-    connect(ButtonStep1, &QPushButton::clicked, this, [this] { ButtonStep1Click(); });
-    connect(ButtonClear1, &QPushButton::clicked, this, [this] { ButtonClear1Click(); });
-    connect(ButtonRandom1, &QPushButton::clicked, this, [this] { ButtonRandom1Click(); });
 
     LabelDelay =
         AddLabel(client, "LabelDelay", QStringLiteral("Задержка, мс"), QRect(624, 376, 71, 13));
@@ -161,18 +156,15 @@ void TForm1::CreateControls() {
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
-    connect(ScrollBar1, &QScrollBar::valueChanged, this, [this] { ScrollBarChange(); });
 
     Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), IterPlace);
 
     Timer1 = new Timer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->SetInterval(StartDelay);
-    Timer1->OnTimer = [this] { Timer1Timer(); };
     Timer2 = new Timer(this);
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->SetInterval(InputPause);
-    Timer2->OnTimer = [this] { Timer2Timer(); };
 
     OpenDialog1 =
         std::make_unique<FileDialog>(this, FileDialog::Kind::Open, QStringLiteral("OpenDialog1"));
@@ -206,12 +198,30 @@ void TForm1::CreateMenu() {
     Help1 = AddItem(HelpMain, "Help1", QStringLiteral("&Помощь"));
     N5 = AddSeparator(HelpMain, "N5");
     About1 = AddItem(HelpMain, "About1", QStringLiteral("&О программе"));
+}
 
-    connect(Save1, &QAction::triggered, this, [this] { Save1Click(); });
-    connect(Open1, &QAction::triggered, this, [this] { Open1Click(); });
-    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
-    connect(Help1, &QAction::triggered, this, [this] { Help1Click(); });
-    connect(About1, &QAction::triggered, this, [this] { About1Click(); });
+// Every event of the window's controls, and the handler it goes to.
+void TForm1::ConnectEvents() {
+    connect(Field, &PaintBox::Paint, this, &TForm1::PaintField);
+    connect(Field, &PaintBox::MouseDown, this, &TForm1::FieldMouseDown);
+    connect(Field, &PaintBox::MouseMove, this, &TForm1::FieldMouseMove);
+    connect(Field, &PaintBox::MouseUp, this, &TForm1::FieldMouseUp);
+    connect(Field, &PaintBox::MouseLeave, this, &TForm1::FieldMouseLeave);
+    for (RuleSelector* box : RuleBoxes()) {
+        connect(box, &RuleSelector::Change, this, &TForm1::ResetLife);
+    }
+    connect(ButtonStart1, &QPushButton::clicked, this, &TForm1::ButtonStart1Click);
+    connect(ButtonStep1, &QPushButton::clicked, this, &TForm1::ButtonStep1Click);
+    connect(ButtonClear1, &QPushButton::clicked, this, &TForm1::ButtonClear1Click);
+    connect(ButtonRandom1, &QPushButton::clicked, this, &TForm1::ButtonRandom1Click);
+    connect(ScrollBar1, &QScrollBar::valueChanged, this, &TForm1::ScrollBarChange);
+    connect(Timer1, &Timer::Tick, this, &TForm1::Timer1Timer);
+    connect(Timer2, &Timer::Tick, this, &TForm1::Timer2Timer);
+    connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
 std::array<RuleSelector*, 7> TForm1::RuleBoxes() const {
@@ -243,7 +253,7 @@ void TForm1::SetIdleControls() {
     ButtonStep1->setEnabled(true);
     ButtonClear1->setEnabled(true);
     ButtonRandom1->setEnabled(true);
-    Field->setEnabled(true);
+    Field->SetEnabled(true);
     EnableRuleBoxes(true);
 }
 
@@ -252,7 +262,7 @@ void TForm1::SetRunningControls() {
     ButtonStep1->setEnabled(false);
     ButtonClear1->setEnabled(false);
     ButtonRandom1->setEnabled(false);
-    Field->setEnabled(false);
+    Field->SetEnabled(false);
     EnableRuleBoxes(false);
 }
 
@@ -318,116 +328,44 @@ void TForm1::ResetLife() { ReadRulesFromBoxes(); }
 // ---- Field painting ----
 
 void TForm1::PaintField() {
-    hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), DeadColor());
-}
-
-void TForm1::DrawFieldBorder() {
-    hexlife::DrawFieldBorder(Field->GetCanvas(), Field->width(), Field->height());
+    hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), ToRgb(DeadColor()));
 }
 
 void TForm1::DrawCell(std::int32_t column, std::int32_t row) {
-    hexlife::DrawCell(Field->GetCanvas(), column, row, DeadColor());
+    hexlife::DrawCell(Field->GetCanvas(), column, row, ToRgb(DeadColor()));
 }
 
-void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), DeadColor()); }
+void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), ToRgb(DeadColor())); }
 
 // ---- Mouse editing ----
 
 QPoint TForm1::PointerFieldPoint() const { return Field->mapFromGlobal(QCursor::pos()); }
 
 void TForm1::LocateCell(std::int32_t& column, std::int32_t& row, bool& outside) {
-    const QPoint point = PointerFieldPoint();
-    const LocatedCell cell = CellAtPoint(point.x(), point.y());
+    const LocatedCell cell = fieldMouse_.Locate();
     column = cell.column;
     row = cell.row;
     outside = cell.outside;
 }
 
-void TForm1::SetCellAt(const LocatedCell& cell, std::uint8_t value) {
-    if (!cell.outside) Cells[cell.column][cell.row] = value;
-    DrawCell(cell.column, cell.row);
+namespace {
+HeldButtons Held(Qt::MouseButtons buttons) {
+    return {buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton)};
 }
+}  // namespace
 
-// Paints every cell on the straight line between two pointer positions, so that a fast drag,
-// whose positions come far apart, leaves no gap. The cell at the start was painted by the
-// previous event unless the drag only just began.
-void TForm1::PaintSegment(QPoint from, QPoint to, std::uint8_t value, bool fromPainted) {
-    const LocatedCell first = CellAtPoint(from.x(), from.y());
-    const LocatedCell last = CellAtPoint(to.x(), to.y());
-    auto same = [](const LocatedCell& a, const LocatedCell& b) {
-        return a.outside == b.outside && a.column == b.column && a.row == b.row;
-    };
-    LocatedCell previous = first;
-    if (!fromPainted) SetCellAt(first, value);
-
-    int x = from.x();
-    int y = from.y();
-    const int dx = std::abs(to.x() - x);
-    const int dy = -std::abs(to.y() - y);
-    const int sx = to.x() >= x ? 1 : -1;
-    const int sy = to.y() >= y ? 1 : -1;
-    int err = dx + dy;
-    while (x != to.x() || y != to.y()) {
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-        const LocatedCell cell = CellAtPoint(x, y);
-        if (!same(cell, previous) && !same(cell, last)) SetCellAt(cell, value);
-        previous = cell;
-    }
-    // The cell under the pointer now is always written, as a plain move would.
-    SetCellAt(last, value);
-}
-
-void TForm1::SetDragAnchor(Qt::MouseButtons held, QPoint point, bool painted) {
-    const bool left = held.testFlag(Qt::LeftButton);
-    const bool right = held.testFlag(Qt::RightButton);
-    if (left == right) {
-        drag_.reset();
-        return;
-    }
-    drag_ = DragAnchor{point, static_cast<std::uint8_t>(left ? 1 : 0), painted};
-}
-
-void TForm1::FieldMouseDown(Qt::MouseButtons held) {
-    if (!FieldInputEnabled) return;
-    // A press changes nothing; it only marks where a drag starts.
-    SetDragAnchor(held, PointerFieldPoint(), false);
-}
+void TForm1::FieldMouseDown(Qt::MouseButtons buttons) { fieldMouse_.Press(Held(buttons)); }
 
 void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held) {
-    if (!FieldInputEnabled) return;
-    const QPoint point = PointerFieldPoint();
-    const LocatedCell cell = CellAtPoint(point.x(), point.y());
-    if (button == Qt::LeftButton) {
-        SetCellAt(cell, 1);
-    } else if (button == Qt::RightButton) {
-        SetCellAt(cell, 0);
-    }
-    SetDragAnchor(held, point, true);
+    const MouseButton released = button == Qt::LeftButton    ? MouseButton::Left
+                                 : button == Qt::RightButton ? MouseButton::Right
+                                                             : MouseButton::Other;
+    fieldMouse_.Release(released, Held(held));
 }
 
-void TForm1::FieldMouseMove(Qt::MouseButtons held) {
-    if (!FieldInputEnabled) return;
-    const QPoint point = PointerFieldPoint();
-    const bool left = held.testFlag(Qt::LeftButton);
-    const bool right = held.testFlag(Qt::RightButton);
-    if (left != right) {
-        const std::uint8_t value = left ? 1 : 0;
-        if (drag_ && drag_->value == value) {
-            PaintSegment(drag_->point, point, value, drag_->painted);
-        } else {
-            SetCellAt(CellAtPoint(point.x(), point.y()), value);
-        }
-    }
-    SetDragAnchor(held, point, true);
-}
+void TForm1::FieldMouseMove(Qt::MouseButtons buttons) { fieldMouse_.Move(Held(buttons)); }
+
+void TForm1::FieldMouseLeave() { fieldMouse_.Interrupt(); }
 
 void TForm1::Timer2Timer() {
     FieldInputEnabled = true;

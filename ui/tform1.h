@@ -5,9 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
-#include "view/geometry.h"
+#include "view/mouseedit.h"
 
 class QAction;
 class QCloseEvent;
@@ -24,9 +23,6 @@ class FileDialog;
 class PaintBox;
 class RuleSelector;
 class Timer;
-
-// Arms mouse editing of the field; the open command turns it off for a moment.
-extern bool FieldInputEnabled;
 
 // The main window: the field, the rule selectors, the run controls and the menu.
 class TForm1 : public QMainWindow {
@@ -92,15 +88,16 @@ class TForm1 : public QMainWindow {
 
     // Field painting, on the field's canvas.
     void PaintField();
-    void DrawFieldBorder();
     void DrawCell(std::int32_t column, std::int32_t row);
     void DrawAllCells();
 
-    // Mouse editing.
+    // Mouse editing: the handlers read the pointer and the buttons and leave the rest to
+    // FieldMouse.
     void LocateCell(std::int32_t& column, std::int32_t& row, bool& outside);
     void FieldMouseDown(Qt::MouseButtons buttons);
     void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton);
     void FieldMouseMove(Qt::MouseButtons buttons);
+    void FieldMouseLeave();
     void Timer2Timer();
 
     // Menu commands.
@@ -122,18 +119,10 @@ class TForm1 : public QMainWindow {
   private:
     void CreateControls();
     void CreateMenu();
+    void ConnectEvents();
     QPoint PointerFieldPoint() const;
-    void SetCellAt(const LocatedCell& cell, std::uint8_t value);
-    void PaintSegment(QPoint from, QPoint to, std::uint8_t value, bool fromPainted);
-    void SetDragAnchor(Qt::MouseButtons held, QPoint point, bool painted);
 
-    // Where the current one-button drag last was, and whether the cell there was painted.
-    struct DragAnchor {
-        QPoint point;
-        std::uint8_t value;
-        bool painted;
-    };
-    std::optional<DragAnchor> drag_;
+    FieldMouse fieldMouse_;
     // The key press that follows a button accelerator taken over from the menu bar.
     bool swallowAcceleratorPress_ = false;
 };

@@ -45,7 +45,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     PaintBox1 = new PaintBox(this);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     PaintBox1->setGeometry(40, 288, 41, 73);
-    PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
+    connect(PaintBox1, &PaintBox::Paint, this, &TForm2::PaintBox1Paint);
 
     AddLabel(this, "Label10", QStringLiteral("мертвая клетка"), QRect(112, 296, 81, 13));
     AddLabel(this, "Label9", QStringLiteral("живая клетка"), QRect(112, 336, 70, 13));
@@ -73,7 +73,7 @@ void TForm2::PaintBox1Paint() {
     Canvas& canvas = PaintBox1->GetCanvas();
     canvas.SetBrushColor(clGreen);
     canvas.Polygon(CellPolygon(0, 2));
-    canvas.SetBrushColor(palette().color(QPalette::Button));
+    canvas.SetBrushColor(ToRgb(palette().color(QPalette::Button)));
     canvas.Polygon(CellPolygon(0, 0));
 }
 

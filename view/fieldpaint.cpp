@@ -14,20 +14,20 @@ void DrawFieldBorder(Canvas& canvas, std::int32_t width, std::int32_t height) {
     }
 }
 
-void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, const QColor& deadColor) {
+void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, Rgb deadColor) {
     const auto corners = CellPolygon(column, row);
     if (!IsVisibleCell(column, row)) return;
     canvas.SetBrushColor(Cells[column][row] != 0 ? clGreen : deadColor);
     canvas.Polygon(corners);
 }
 
-void DrawAllCells(Canvas& canvas, const QColor& deadColor) {
+void DrawAllCells(Canvas& canvas, Rgb deadColor) {
     for (std::int32_t c = 0; c < 2 * EvenColumnCount - 1; ++c) {
         for (std::int32_t r = 0; r < RowCount + 1; ++r) DrawCell(canvas, c, r, deadColor);
     }
 }
 
-void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height, const QColor& deadColor) {
+void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height, Rgb deadColor) {
     DrawFieldBorder(canvas, width, height);
     for (std::int32_t r = 0; r < RowCount; ++r) {
         for (std::int32_t k = 0; k < EvenColumnCount; ++k) {

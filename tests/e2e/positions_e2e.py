@@ -7,7 +7,8 @@ X input events from xdotool: cells set with left and right clicks and a left dra
 from a selector's popup, the delay moved with the scroll bar's arrow, two steps with the step
 button's accelerator (the second one ends in the warning box), Ctrl+S with a path typed into the
 dialog, the board cleared with its accelerator, the rule and the delay changed again, Ctrl+O
-with the path typed again, and a last save. The saved bytes are checked against the positions
+with the path typed again, and a save; last, a left drag cut off by the open dialog, and a new
+drag right after it that must not be joined to it. The saved bytes are checked against the positions
 computed here from the cells set, the rules and the steps; the screen is checked against the
 board through screenshots, cell by cell.
 
@@ -503,6 +504,33 @@ def main(binary):
     wait_file(again, len(expected))
     if read(again) != expected:
         fail("the opened position saves differently")
+
+    # A left drag that the open dialog cuts off is not joined to the next drag: the button comes
+    # up over the dialog, Escape closes it, and a press on the field follows at once, within
+    # the pause of mouse input after the dialog. Moved a little once the pause is over, that
+    # drag makes only its own cell live, not the cells between it and the first drag.
+    form.key("alt+Cyrillic_che")
+    form.wait_board(set(), background, "the board cleared once more")
+    form.activate()
+    xdo_ok("mousemove", *form.cell_point(4, 5))
+    xdo_ok("mousedown", "1")
+    xdo_ok("key", "ctrl+o")
+    dialog = wait_window("^Open$")
+    pointer_over(dialog)
+    xdo_ok("mouseup", "1")
+    fx, fy = form.field[0] + 20, form.field[1] + 16  # in cell (1, 1)
+    xdo_ok("key", "Escape", "mousemove", str(fx), str(fy), "mousedown", "1")
+    wait_gone(dialog)
+    time.sleep(0.3)
+    for dx, dy in ((1, 1), (2, 1), (3, 2)):
+        xdo_ok("mousemove", fx + dx, fy + dy)
+    xdo_ok("mouseup", "1")
+    form.wait_board({(1, 1)}, background, "only the cell of the drag after the dialog")
+    last = os.path.join(work, "after-dialog.lif")
+    file_dialog(form, "ctrl+s", "^Save As$", last)
+    wait_file(last, len(expected))
+    if read(last) != position_bytes(delay, rules, {(1, 1)}):
+        fail("the drag after the dialog saved other cells than (1, 1)")
 
     if app.poll() is not None:
         fail(f"hexlife ended with {app.returncode}")

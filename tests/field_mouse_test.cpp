@@ -1,0 +1,311 @@
+// Mouse editing without a window: the pointer is a point in the field's pixels set by the test,
+// the drawing a list of the cells handed to the draw call. Single events, held-button
+// combinations, drags that leave and re-enter the board, and input that was paused or cut off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/board.h"
+#include "tests/board_state.h"
+#include "view/geometry.h"
+#include "view/mouseedit.h"
+
+namespace hexlife {
+namespace {
+
+using Cell = std::pair<std::int32_t, std::int32_t>;  // column, row
+
+Point Centre(std::int32_t c, std::int32_t r) {
+    return {15 * c + 12, 20 * r + (c % 2 == 0 ? 12 : 2)};
+}
+Point Centre(Cell cell) { return Centre(cell.first, cell.second); }
+
+constexpr HeldButtons None{false, false};
+constexpr HeldButtons Left{true, false};
+constexpr HeldButtons Right{false, true};
+constexpr HeldButtons Both{true, true};
+
+std::set<Cell> CellsAt(std::uint8_t value) {
+    std::set<Cell> cells;
+    for (std::int32_t c = 0; c < 39; ++c) {
+        for (std::int32_t r = 0; r < 27; ++r) {
+            const bool visible = !(c % 2 == 1 && r == 0);
+            if (visible && Cells[c][r] == value) cells.insert({c, r});
+        }
+    }
+    return cells;
+}
+
+class FieldMouseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetBoardState();
+        FieldInputEnabled = true;
+    }
+    void TearDown() override { FieldInputEnabled = true; }
+
+    // Every cell of the board live, as a right drag wants it.
+    void Fill() {
+        for (auto& column : Cells) {
+            for (auto& cell : column) cell = 1;
+        }
+    }
+    void At(Point point) { pointer = point; }
+    void At(Cell cell) { pointer = Centre(cell); }
+
+    Point pointer{0, 0};
+    std::vector<Cell> drawn;
+    FieldMouse mouse{[this] { return pointer; },
+                     [this](std::int32_t c, std::int32_t r) {
+                         drawn.push_back({c, r});
+                     }};
+};
+
+TEST_F(FieldMouseTest, ReleaseWritesAndDrawsTheCellUnderThePointer) {
+    struct Case {
+        const char* what;
+        Point point;
+        MouseButton button;
+        std::uint8_t before;
+        std::uint8_t after;
+        std::vector<Cell> drawn;
+    };
+    const Case cases[] = {
+        {"left on a dead cell", Centre(9, 7), MouseButton::Left, 0, 1, {{9, 7}}},
+        {"left on a live cell", Centre(9, 7), MouseButton::Left, 1, 1, {{9, 7}}},
+        {"right on a live cell", Centre(9, 7), MouseButton::Right, 1, 0, {{9, 7}}},
+        {"right on a dead cell", Centre(9, 7), MouseButton::Right, 0, 0, {{9, 7}}},
+        {"another button", Centre(9, 7), MouseButton::Other, 1, 1, {}},
+        {"left above an odd column: its hidden row 0", {30, 5}, MouseButton::Left, 0, 0, {{1, 0}}},
+        {"left on the left frame", {1, 300}, MouseButton::Left, 0, 0, {{-1, 14}}},
+        {"left far away", {3000, 2500}, MouseButton::Left, 0, 0, {{-1, -1}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ResetBoardState();
+        drawn.clear();
+        const LocatedCell cell = CellAtPoint(test.point.x, test.point.y);
+        if (!cell.outside) Cells[cell.column][cell.row] = test.before;
+        const BoardState before = BoardState::Capture();
+        At(test.point);
+        mouse.Press(None);
+        EXPECT_TRUE(drawn.empty()) << "a press draws nothing";
+        mouse.Release(test.button, None);
+        EXPECT_EQ(drawn, test.drawn);
+        const BoardState after = BoardState::Capture();
+        if (!cell.outside) {
+            EXPECT_EQ(after.cells[cell.column][cell.row], test.after);
+            Cells[cell.column][cell.row] = test.before;
+        }
+        EXPECT_EQ(std::memcmp(BoardState::Capture().cells, before.cells, sizeof before.cells), 0)
+            << "no other cell changed";
+        EXPECT_EQ(after.generation, before.generation);
+    }
+}
+
+TEST_F(FieldMouseTest, MovePaintsWithExactlyOneOfLeftAndRightHeld) {
+    struct Case {
+        HeldButtons held;
+        int effect;  // 1 live, 0 dead, -1 nothing
+        const char* what;
+    };
+    const Case cases[] = {
+        {None, -1, "no button"}, {Left, 1, "left"}, {Right, 0, "right"}, {Both, -1, "both"}};
+    const Cell from{10, 10}, to{11, 11};
+    for (const Case& test : cases) {
+        for (const std::uint8_t before : {0, 1}) {
+            SCOPED_TRACE(std::string(test.what) + " over cells that were " +
+                         std::to_string(before));
+            ResetBoardState();
+            drawn.clear();
+            Cells[from.first][from.second] = before;
+            Cells[to.first][to.second] = before;
+            At(from);
+            mouse.Press(test.held);
+            At(to);
+            mouse.Move(test.held);
+            const std::uint8_t after = test.effect < 0 ? before : test.effect;
+            EXPECT_EQ(Cells[from.first][from.second], after);
+            EXPECT_EQ(Cells[to.first][to.second], after);
+            const std::vector<Cell> none;
+            const std::vector<Cell> both{from, to};
+            EXPECT_EQ(drawn, test.effect < 0 ? none : both);
+            mouse.Release(MouseButton::Other, None);
+        }
+    }
+}
+
+TEST_F(FieldMouseTest, ADragPaintsTheCellsBetweenTwoPositionsInOrder) {
+    struct Case {
+        const char* what;
+        std::vector<Point> positions;  // pressed at the first, one move to each further one
+        HeldButtons held;
+        std::vector<Cell> drawn;
+    };
+    const Case cases[] = {
+        {"along row 4 through the odd cell between",
+         {Centre(4, 4), Centre(6, 4)},
+         Left,
+         {{4, 4}, {5, 5}, {6, 4}}},
+        {"back again with the right button",
+         {Centre(6, 4), Centre(4, 4)},
+         Right,
+         {{6, 4}, {5, 5}, {4, 4}}},
+        {"down a column", {Centre(2, 3), Centre(2, 6)}, Left, {{2, 3}, {2, 4}, {2, 5}, {2, 6}}},
+        {"a move within the pressed cell paints it once",
+         {Centre(8, 8), {128, 176}},
+         Left,
+         {{8, 8}}},
+        {"steps from centre to centre paint what the lines cross",
+         {Centre(3, 3), Centre(4, 4), Centre(5, 4)},
+         Left,
+         {{3, 3}, {3, 4}, {4, 3}, {4, 4}, {5, 4}}},
+        // Off the board and back: the pairs there are drawn (and draw nothing), never written.
+        {"up off the board and down again",
+         {Centre(0, 1), {12, -40}, Centre(2, 1)},
+         Left,
+         {{0, 1}, {0, 0}, {0, -1}, {0, -2}, {1, -1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ResetBoardState();
+        if (test.held.right) Fill();
+        drawn.clear();
+        At(test.positions.front());
+        mouse.Press(test.held);
+        for (std::size_t k = 1; k < test.positions.size(); ++k) {
+            At(test.positions[k]);
+            mouse.Move(test.held);
+        }
+        EXPECT_EQ(drawn, test.drawn);
+        std::set<Cell> expected;
+        for (const Cell& cell : test.drawn) {
+            if (IsVisibleCell(cell.first, cell.second)) expected.insert(cell);
+        }
+        EXPECT_EQ(CellsAt(test.held.left ? 1 : 0), expected);
+        EXPECT_EQ(Cells[1][0], test.held.right ? 1 : 0) << "hidden cells are never written";
+    }
+}
+
+// Whatever positions a drag takes, it writes one chain of neighbouring cells near its path.
+TEST_F(FieldMouseTest, AFastDragLeavesNoGap) {
+    const std::pair<Point, Point> lines[] = {
+        {Centre(0, 0), Centre(38, 26)}, {Centre(38, 0), Centre(0, 26)},
+        {Centre(5, 1), Centre(5, 26)},  {Centre(1, 13), Centre(37, 13)},
+        {Centre(8, 3), Centre(10, 24)},
+    };
+    for (const auto& [from, to] : lines) {
+        SCOPED_TRACE(std::to_string(from.x) + "," + std::to_string(from.y) + " to " +
+                     std::to_string(to.x) + "," + std::to_string(to.y));
+        ResetBoardState();
+        At(from);
+        mouse.Press(Left);
+        At(to);
+        mouse.Move(Left);
+        mouse.Release(MouseButton::Left, None);
+        const double length = std::hypot(to.x - from.x, to.y - from.y);
+        for (std::int32_t c = 0; c < 39; ++c) {
+            for (std::int32_t r = 0; r < 27; ++r) {
+                if (!IsVisibleCell(c, r)) continue;
+                const Point p = Centre(c, r);
+                // Distance of the cell's centre from the line, and how far along it lies.
+                const double along =
+                    ((p.x - from.x) * (to.x - from.x) + (p.y - from.y) * (to.y - from.y)) / length;
+                const double off =
+                    std::abs((p.x - from.x) * (to.y - from.y) - (p.y - from.y) * (to.x - from.x)) /
+                    length;
+                if (along < 0 || along > length) continue;
+                if (off <= 3.0) {
+                    EXPECT_EQ(Cells[c][r], 1) << c << ", " << r << " skipped";
+                }
+                if (off > 15.0) {
+                    EXPECT_EQ(Cells[c][r], 0) << c << ", " << r << " off the line";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(FieldMouseTest, ReleasingTheRightButtonDuringALeftDragKillsAndTheLeftPaintsOn) {
+    const Cell a{10, 5}, b{11, 6}, c{12, 5}, d{13, 6}, e{14, 5};
+    Cells[c.first][c.second] = 1;
+    Cells[d.first][d.second] = 1;
+    At(a);
+    mouse.Press(Left);
+    At(b);
+    mouse.Move(Left);
+    mouse.Press(Both);
+    At(c);
+    mouse.Move(Both);
+    At(d);
+    mouse.Move(Both);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{a, b, c, d})) << "both held paint nothing";
+    mouse.Release(MouseButton::Right, Left);
+    EXPECT_EQ(Cells[d.first][d.second], 0);
+    At(e);
+    mouse.Move(Left);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{a, b, c, e}))
+        << "the left paints on from the release, not over the killed cell";
+}
+
+// Only positions of one unbroken stream are joined: after a pause of input, or once the field
+// lost sight of the mouse, the first position paints its own cell and nothing before it.
+TEST_F(FieldMouseTest, PausedOrCutOffInputJoinsNothingToAnEarlierDrag) {
+    struct Case {
+        const char* what;
+        bool pausePress;  // the second press comes while input is paused
+        bool interrupt;   // the field loses sight of the mouse between the drags
+        bool pressAgain;  // the second drag has a press of its own at all
+    };
+    const Case cases[] = {
+        {"a press during the pause", true, false, true},
+        {"no press: the field did not see it", false, true, false},
+        {"cut off, then a press", false, true, true},
+        {"cut off and paused", true, true, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ResetBoardState();
+        drawn.clear();
+        At(Centre(4, 5));
+        mouse.Press(Left);
+        if (test.interrupt) mouse.Interrupt();
+        FieldInputEnabled = !test.pausePress;
+        At(Point{20, 16});
+        mouse.Move(Left);
+        if (test.pressAgain) mouse.Press(Left);
+        FieldInputEnabled = true;
+        At(Point{23, 18});
+        mouse.Move(Left);
+        EXPECT_EQ(CellsAt(1), (std::set<Cell>{{1, 1}}));
+        At(Centre(3, 2));
+        mouse.Move(Left);
+        EXPECT_EQ(CellsAt(1), (std::set<Cell>{{1, 1}, {2, 1}, {3, 2}}))
+            << "the new drag goes on from its own first position";
+        mouse.Release(MouseButton::Left, None);
+    }
+}
+
+TEST_F(FieldMouseTest, WhilePausedNothingIsWrittenOrDrawn) {
+    FieldInputEnabled = false;
+    for (const HeldButtons held : {Left, Right, Both}) {
+        At(Centre(6, 6));
+        mouse.Press(held);
+        At(Centre(9, 9));
+        mouse.Move(held);
+        mouse.Release(MouseButton::Left, None);
+        mouse.Release(MouseButton::Right, None);
+    }
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_TRUE(CellsAt(1).empty());
+    EXPECT_EQ(mouse.Locate().column, 9) << "locating the pointer works all the same";
+}
+
+}  // namespace
+}  // namespace hexlife

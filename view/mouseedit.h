@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "view/geometry.h"
+
+namespace hexlife {
+
+// Arms mouse editing of the field; the open command turns it off for a moment. While it is
+// false the field's mouse events change nothing.
+extern bool FieldInputEnabled;
+
+// The two buttons that edit, as an event reports them held.
+struct HeldButtons {
+    bool left = false;
+    bool right = false;
+};
+
+// The button a release names; every button but these two edits nothing.
+enum class MouseButton { Left, Right, Other };
+
+// Editing the board with the mouse: from the pointer's position in the field's pixels and the
+// buttons held, what is written to Cells and which cells are drawn. The left button makes cells
+// live and the right button dead, on release and while dragging with one of the two held.
+//
+// Pointer events come far apart on a fast drag, so a drag paints every cell on the straight line
+// between two positions it saw one after the other. Only positions of one unbroken stream are
+// joined: after input was paused, or after the field stopped seeing the mouse (Interrupt), the
+// first position paints just its own cell, as a plain move does.
+class FieldMouse {
+  public:
+    // The pointer's current position in the field's pixels, read at every event rather than
+    // taken from the event.
+    using ReadPointer = std::function<Point()>;
+    // Draws one cell in the colour of its state; handed off-board pairs too, and then draws
+    // nothing.
+    using DrawCellAt = std::function<void(std::int32_t column, std::int32_t row)>;
+
+    FieldMouse(ReadPointer readPointer, DrawCellAt drawCell);
+
+    // The cell under the pointer.
+    LocatedCell Locate() const;
+
+    // A press changes nothing; it marks where a drag starts. held: the buttons held after it.
+    void Press(HeldButtons held);
+    // Sets the cell under the pointer live (left) or dead (right). held: after the release.
+    void Release(MouseButton button, HeldButtons held);
+    // With exactly one of left and right held, paints from the last position to this one.
+    void Move(HeldButtons held);
+    // The field lost sight of the mouse: the next position is not joined to the last one.
+    void Interrupt();
+
+  private:
+    // Where the current one-button drag last was, and whether the cell there was painted.
+    struct DragAnchor {
+        Point point;
+        std::uint8_t value;
+        bool painted;
+    };
+
+    void SetCellAt(const LocatedCell& cell, std::uint8_t value);
+    void PaintSegment(Point from, Point to, std::uint8_t value, bool fromPainted);
+    void SetDragAnchor(HeldButtons held, Point point, bool painted);
+
+    ReadPointer readPointer_;
+    DrawCellAt drawCell_;
+    std::optional<DragAnchor> drag_;
+};
+
+}  // namespace hexlife
