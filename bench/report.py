@@ -246,8 +246,8 @@ for p, ratio in configs:
     updates = [r for r in idle if r["platform"] == p and r["ratio"] == ratio]
     for u in updates:
         info.append((f"a single {u['idle_update']} on the idle window to the screen, "
-                     f"{name(u)}: median; slowest", ms(u["latency_p50_ms"]),
-                     ms(u["latency_max_ms"])))
+                     f"{name(u)} ({u['shown']} of {u['updates']} shown): median; slowest",
+                     ms(u["latency_p50_ms"]), ms(u["latency_max_ms"])))
 note("CPU share while the memory was measured (1 ms delay, X11)",
      [m["cpu_share"] for m in memory], share)
 

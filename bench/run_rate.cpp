@@ -409,26 +409,28 @@ void MeasureIdleUpdates(TForm1& form, ScreenWatch& watch, int count) {
         const char* name;
         std::function<void()> command;
     };
-    std::int32_t column = 3;
+    std::int32_t column = 0;  // even columns, whose cell of row 13 is centred at y = 272
     const Kind kinds[] = {
         {"step", [&form] { form.ButtonStep1->click(); }},
         {"edit",
          [&form, &column] {
              // A click that changes a cell, with the pointer really there, as picking reads
              // it: the left button on a dead cell, the right one on a live cell.
-             column = (column + 2) % 37;
+             column = (column + 2) % 38;
              const QPoint point(15 * column + 12, 20 * 13 + 12);
              const Qt::MouseButton button =
                  Cells[column][13] != 0 ? Qt::RightButton : Qt::LeftButton;
-             QCursor::setPos(form.Field->mapToGlobal(point));
-             const QPointF local(point);
-             const QPointF global(form.Field->mapToGlobal(point));
-             QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button,
+             const QPoint global = form.Field->mapToGlobal(point);
+             QCursor::setPos(global);
+             // To the window, where the field takes its mouse events from.
+             QWindow* window = form.windowHandle();
+             const QPointF local(window->mapFromGlobal(global));
+             QMouseEvent press(QEvent::MouseButtonPress, local, QPointF(global), button, button,
                                Qt::NoModifier);
-             QCoreApplication::sendEvent(form.Field, &press);
-             QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
-                                 Qt::NoModifier);
-             QCoreApplication::sendEvent(form.Field, &release);
+             QCoreApplication::sendEvent(window, &press);
+             QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), button,
+                                 Qt::NoButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(window, &release);
          }},
         {"clear", [&form] { form.ButtonClear1->click(); }},
         {"random", [&form] { form.ButtonRandom1->click(); }},
