@@ -346,8 +346,17 @@ void ImageCanvas::WritePieces(StampPieces& pieces, QRgb* bits, std::int64_t x, s
     if (inside) {
         if (pieces.stride != stride_) PlacePieces(pieces);
         QRgb* at = bits + y * stride_ + x;
+        if (&pieces == &stamp_) {
+            for (const StampPiece& piece : pieces.pieces) {
+                CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
+            }
+            return;
+        }
+        // A neighbour's pieces are a pixel or a few: a plain loop beats a jump by length.
         for (const StampPiece& piece : pieces.pieces) {
-            CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
+            QRgb* to = at + piece.offset;
+            const QRgb* from = pixels + piece.first;
+            for (std::int32_t k = 0; k < piece.length; ++k) to[k] = from[k];
         }
         return;
     }
