@@ -125,10 +125,17 @@ for p, ratio in configs:
         add(f"generations/s ÷ (1000 / delay), delay {delay} ms, {name(windows[0])}",
             [r["rate"] for r in windows], 0.98, "≥ 0.98", lambda v: f"{v:.3f}",
             higher_is_better=True)
+rate_medians = [statistics.median(float(v) for v in r[2].split()) for r in rows
+                if r[0].startswith("generations/s")]
+if rate_medians:
+    readme.append(("generations/s ÷ (1000 / delay), delays 1, 2, 5, 10, 100 ms, offscreen and "
+                   "X11 at ratios 1 and 2: the lowest median", "≥ 0.98",
+                   f"{min(rate_medians):.3f}"))
 for p, ratio in configs:
     windows = select(p, ratio, load=2, delay=1)
     if windows:
-        add(f"the same at 1 ms with two busy processes competing, {name(windows[0])}",
+        add(f"generations/s ÷ 1000 at 1 ms with two busy processes competing, "
+            f"{name(windows[0])}",
             [r["rate"] for r in windows], 0.95, "≥ 0.95", lambda v: f"{v:.3f}",
             higher_is_better=True, in_readme=True)
 

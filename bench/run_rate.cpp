@@ -416,7 +416,7 @@ void MeasureIdleUpdates(TForm1& form, ScreenWatch& watch, int count) {
          [&form, &column] {
              // A click that changes a cell, with the pointer really there, as picking reads
              // it: the left button on a dead cell, the right one on a live cell.
-             column = (column + 2) % 38;
+             column = (column + 2) % 20;  // the left half: on the screen also at ratio 2
              const QPoint point(15 * column + 12, 20 * 13 + 12);
              const Qt::MouseButton button =
                  Cells[column][13] != 0 ? Qt::RightButton : Qt::LeftButton;
