@@ -1,5 +1,6 @@
 #include "platform/paintbox.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -139,6 +140,7 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (PopupClick(event->type(), mouse->button(), mouse->buttons())) break;
             RouteMouse(event->type(), mouse->button(), mouse->buttons(),
                        UnderPointer(mouse->globalPosition()));
             break;
@@ -151,12 +153,35 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
             // A modal window takes the mouse, and with it every hold.
             holding_ = false;
             otherHolds_ = false;
+            pressedHere_ = Qt::NoButton;
             LoseMouse();
             break;
         default:
             break;
     }
     return false;
+}
+
+// A press that closes a menu or a selector's list does only that: neither it nor anything until
+// every button is up edits the field. Where a popup grabs no pointer (Wayland) that press comes
+// to this window while the popup is open, before Qt closes the popup; under X11 the popup's grab
+// takes the press, and this window gets only the moves and the release of a button it never saw
+// pressed.
+bool PaintBox::PopupClick(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    if (type == QEvent::MouseButtonPress) {
+        if (QApplication::activePopupWidget() != nullptr) popupClick_ = true;
+        pressedHere_ |= button;
+    }
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? buttons | button : buttons;
+    if ((held & ~pressedHere_) != Qt::NoButton) popupClick_ = true;
+    if (type == QEvent::MouseButtonRelease) pressedHere_ &= ~Qt::MouseButtons(button);
+    if (buttons == Qt::NoButton) pressedHere_ = Qt::NoButton;
+    if (!popupClick_) return false;
+    if (buttons == Qt::NoButton) popupClick_ = false;
+    holding_ = false;
+    otherHolds_ = false;
+    LoseMouse();
+    return true;
 }
 
 void PaintBox::RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
