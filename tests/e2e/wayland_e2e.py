@@ -28,7 +28,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import positions_e2e as e2e  # noqa: E402  (the board as the program computes it, processes)
-from positions_e2e import COLUMNS, DEFAULT_RULES, GREEN, ROWS, log, position_bytes, step, visible  # noqa: E402
+from positions_e2e import (COLUMNS, DEFAULT_RULES, GREEN, ROWS, log, position_bytes,  # noqa: E402
+                           read, step, visible, wait_file)
 
 CLIENT_HEIGHT = 554
 FIELD_LEFT = 8
@@ -262,20 +263,6 @@ def file_dialog(form, key, title, path):
     keys(path)
     keys("-k", "Return")
     wait_gone(title)
-
-
-def wait_file(path, size):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        if os.path.exists(path) and os.path.getsize(path) == size:
-            return
-        time.sleep(0.05)
-    fail(f"{path} was not written")
-
-
-def read(path):
-    with open(path, "rb") as handle:
-        return handle.read()
 
 
 def start_program(binary, work, pointer):
