@@ -12,6 +12,9 @@ class Application : public QApplication {
   public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+  private slots:
+    void TurnBackMaximise(Qt::WindowState state);
 };
 
 // Shows an exception as the application does: an error box with its message.
