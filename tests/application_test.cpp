@@ -9,9 +9,9 @@
 #include <QObject>
 #include <QTest>
 #include <QWidget>
+#include <stdexcept>
 #include <string>
 #include <vector>
-#include <stdexcept>
 
 #include "core/board.h"
 #include "tests/widget_helpers.h"
@@ -62,9 +62,9 @@ TEST(Application, AFixedSizeWindowThatIsMaximisedReturnsToItsSize) {
     ProgramWindows windows;
     QWidget resizable;
     resizable.resize(300, 200);
-    const std::vector<std::pair<QWidget*, std::string>> cases = {
-        {windows.form1.get(), "main"}, {windows.form2.get(), "help"},
-        {windows.form3.get(), "about"}};
+    const std::vector<std::pair<QWidget*, std::string>> cases = {{windows.form1.get(), "main"},
+                                                                 {windows.form2.get(), "help"},
+                                                                 {windows.form3.get(), "about"}};
     Cells[3][4] = 1;
     for (const auto& [window, name] : cases) {
         SCOPED_TRACE(name);
