@@ -27,7 +27,11 @@ bool Application::notify(QObject* receiver, QEvent* event) {
             connect(static_cast<QWindow*>(receiver), &QWindow::windowStateChanged, this,
                     &Application::TurnBackMaximise, Qt::UniqueConnection);
         }
-        return QApplication::notify(receiver, event);
+        const bool handled = QApplication::notify(receiver, event);
+        if (event->type() == QEvent::Resize && receiver->isWidgetType()) {
+            FollowCompositorSize(static_cast<QWidget*>(receiver));
+        }
+        return handled;
     } catch (...) {
         ShowException(std::current_exception());
         return false;
@@ -50,25 +54,34 @@ QWidget* WidgetOf(const QWindow* window) {
 // A window of one fixed size has nothing to show in more room, but a compositor may maximise
 // it all the same: Qt's own title bar on Wayland shows the maximise button whatever the window
 // asks for. A maximised window must take the size the compositor gives it, or weston ends the
-// connection. So the window lets go of its size for as long as it is maximised, asks at once to
-// be normal again, and takes its own size back once it is.
+// connection. So the window lets go of its size once it is to be maximised; when it has the
+// compositor's size, it asks to be normal again; and it takes its own size back once the
+// compositor has given that back. Its size is not restored any earlier: until the compositor
+// answers, a commit at the window's own size would still answer the maximised state.
 void Application::TurnBackMaximise(Qt::WindowState state) {
     QWidget* widget = WidgetOf(qobject_cast<QWindow*>(sender()));
     if (widget == nullptr) return;
+    if (state == Qt::WindowMaximized && !widget->property(FixedSizeProperty).isValid()) {
+        if (widget->minimumSize() != widget->maximumSize()) return;
+        widget->setProperty(FixedSizeProperty, widget->minimumSize());
+        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else if (state == Qt::WindowNoState) {
+        FollowCompositorSize(widget);
+    }
+}
+
+void Application::FollowCompositorSize(QWidget* widget) {
     const QVariant fixed = widget->property(FixedSizeProperty);
-    if (state == Qt::WindowMaximized) {
-        if (!fixed.isValid()) {
-            if (widget->minimumSize() != widget->maximumSize()) return;
-            widget->setProperty(FixedSizeProperty, widget->minimumSize());
-            widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        }
+    if (!fixed.isValid()) return;
+    if (widget->isMaximized()) {
+        if (widget->size() == fixed.toSize()) return;  // the compositor has not answered yet
         QMetaObject::invokeMethod(
             widget,
             [widget = QPointer<QWidget>(widget)] {
                 if (widget != nullptr && widget->isMaximized()) widget->showNormal();
             },
             Qt::QueuedConnection);
-    } else if (state == Qt::WindowNoState && fixed.isValid()) {
+    } else if (widget->size() == fixed.toSize()) {
         widget->setProperty(FixedSizeProperty, QVariant());
         widget->setFixedSize(fixed.toSize());
     }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class QWidget;
+
 namespace hexlife {
 
 // The program's application object: an exception that escapes an event handler is shown in an
@@ -15,6 +17,9 @@ class Application : public QApplication {
 
   private slots:
     void TurnBackMaximise(Qt::WindowState state);
+
+  private:
+    void FollowCompositorSize(QWidget* widget);
 };
 
 // Shows an exception as the application does: an error box with its message.
