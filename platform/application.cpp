@@ -28,7 +28,9 @@ bool Application::notify(QObject* receiver, QEvent* event) {
                     &Application::TurnBackMaximise, Qt::UniqueConnection);
         }
         const bool handled = QApplication::notify(receiver, event);
-        if (event->type() == QEvent::Resize && receiver->isWidgetType()) {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Resize || type == QEvent::WindowStateChange) &&
+            receiver->isWidgetType()) {
             FollowCompositorSize(static_cast<QWidget*>(receiver));
         }
         return handled;
