@@ -1,9 +1,12 @@
 #include "platform/application.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSize>
+#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -87,6 +90,21 @@ void Application::FollowCompositorSize(QWidget* widget) {
         widget->setProperty(FixedSizeProperty, QVariant());
         widget->setFixedSize(fixed.toSize());
     }
+}
+
+bool WaylandPluginInstalled() {
+    QStringList folders = {QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms"};
+    for (const QString& path :
+         qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts)) {
+        folders << path + "/platforms";
+    }
+    folders << qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty() && !QDir(folder).entryList({"libqwayland*"}, QDir::Files).isEmpty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ShowException(const std::exception_ptr& error) {

@@ -22,6 +22,10 @@ class Application : public QApplication {
     void FollowCompositorSize(QWidget* widget);
 };
 
+// Whether Qt's Wayland platform plugin is installed where Qt looks for plugins (the package
+// qt6-wayland brings it).
+bool WaylandPluginInstalled();
+
 // Shows an exception as the application does: an error box with its message.
 void ShowException(const std::exception_ptr& error);
 
