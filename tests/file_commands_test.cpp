@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -1202,7 +1203,7 @@ KindNames NamesOf(Kind kind) {
         case Kind::LinkToFifo:
             return {"a link to a FIFO", "pipe-link.lif", {"pipe.lif"}};
         case Kind::LinkToDevice:
-            return {"a link to a device", "device.lif", {"/dev/null"}};
+            return {"a link to a device", "device.lif", {"null-device"}};
         case Kind::LinkLoop:
             return {"a link loop", "loop.lif", {"loop-too.lif"}};
     }
@@ -1329,7 +1330,13 @@ void MakeTableFolder(const QString& folder, FolderKind kind, Saver saver, const 
     fifo(QStringLiteral("fifo.lif"));
     fifo(QStringLiteral("pipe.lif"));
     link("pipe.lif", QStringLiteral("pipe-link.lif"));
-    link("/dev/null", QStringLiteral("device.lif"));
+    // A device of the test's own, with the null device's numbers: a save that went wrong replaces
+    // this one, never the machine's /dev/null.
+    ASSERT_EQ(::mknod(QFile::encodeName(folder + "/null-device").constData(), S_IFCHR | 0666,
+                      makedev(1, 3)),
+              0)
+        << std::strerror(errno);
+    link("null-device", QStringLiteral("device.lif"));
     link("loop-too.lif", QStringLiteral("loop.lif"));
     link("loop.lif", QStringLiteral("loop-too.lif"));
     const mode_t folderMode = kind == FolderKind::Writable   ? 0777
@@ -1367,6 +1374,8 @@ void RunSaveTableRows(TForm1& form, const QString& base, Saver saver, Fault faul
         if (testing::Test::HasFatalFailure()) return;
     }
     if (fault == Fault::FullDisk) {
+        // What the rows expect of the full disk rests on this.
+        ASSERT_LE(PositionBytes(345).size(), 4096) << "a position no longer fits in one page";
         FillFileSystem(base + QStringLiteral("/filler"));
         if (testing::Test::HasFatalFailure()) return;
     }
@@ -1401,9 +1410,7 @@ void RunSaveTableRows(TForm1& form, const QString& base, Saver saver, Fault faul
             SCOPED_TRACE(testing::Message()
                          << names.what << ", in a " << FolderName(folderKind)
                          << " folder, saved by " << SaverName(saver) << ", " << FaultName(fault));
-            const auto full = [&folder](const QString& name) {
-                return name.startsWith('/') ? name : folder + '/' + name;
-            };
+            const auto full = [&folder](const QString& name) { return folder + '/' + name; };
             const QString saved = full(names.saved);
             const QStringList entries = Entries(folder);
             const Node before = Look(saved);
