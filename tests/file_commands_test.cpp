@@ -3,7 +3,9 @@
 // pause of mouse input after the open dialog, the menu items during a run, saves that fail
 // on a real file system (missing folder, a file in place of a folder, a full disk), which file a
 // name with quotes or a name of the longest length stands for, special files that must not be
-// read, and saves by an ordinary user (a folder without write permission, permission bits).
+// read, saves by an ordinary user (a folder without write permission, permission bits), and one
+// table of saves over every kind of name, by the owner, root and another user, in writable,
+// read-only and sticky folders, with a file size limit and a full disk.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
