@@ -61,8 +61,6 @@ using test::DialogSeen;
 using test::ModalScript;
 using test::ProgramWindows;
 
-constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
-
 const QString BadFileText = QStringLiteral("Error! This file is bad!");
 const QString BadFormatText = QStringLiteral("Ошибка! Этот файл не соответствует формату");
 
@@ -248,7 +246,7 @@ class FileCommands : public ::testing::Test {
                                    {22, 27}}) {
             Cells[c][r] = 1;
         }
-        const int choices[7] = {2, 0, 1, 1, 0, 2, 2};
+        const int choices[RuleCount] = {2, 0, 1, 1, 0, 2, 2};
         const auto boxes = form().RuleBoxes();
         for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], choices[k]);
         form().ScrollBar1->setValue(345);
@@ -340,7 +338,7 @@ TEST_F(FileCommands, DefaultBoardIsSavedAsTheExampleFile) {
 TEST_F(FileCommands, SaveThenOpenRestoresDelayRulesAndBoardAndKeepsTheGeneration) {
     RandomFill(20240601);  // hidden row 0 of odd columns and row 27 get live cells too
     const auto boxes = form().RuleBoxes();
-    const int choices[7] = {0, 2, 2, 1, 0, 1, 2};
+    const int choices[RuleCount] = {0, 2, 2, 1, 0, 1, 2};
     for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], choices[k]);
     form().ScrollBar1->setValue(777);
     form().DrawAllCells();

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/windows.h"
 #include "core/board.h"
 #include "platform/timer.h"
 #include "ui/tform1.h"
@@ -36,8 +37,8 @@ inline void ResetProgramState() {
     FieldInputEnabled = true;
 }
 
-// The three windows, created in the program's order and held in the program-wide pointers for
-// as long as the object lives.
+// The three windows, created in the program's order, connected as the program connects them and
+// held in the program-wide pointers for as long as the object lives.
 struct ProgramWindows {
     ProgramWindows() {
         ResetProgramState();
@@ -47,6 +48,7 @@ struct ProgramWindows {
         Form2 = form2.get();
         form3 = std::make_unique<TForm3>();
         Form3 = form3.get();
+        ConnectWindows(*form1, *form2, *form3);
     }
     ~ProgramWindows() {
         form3.reset();
