@@ -609,15 +609,15 @@ TEST_F(FileCommands, BothItemsAndTheirShortcutsAreDeadWhileRunning) {
 // Restores the working folder when the test leaves it.
 class WorkingFolder {
   public:
-    explicit WorkingFolder(const QString& path) : previous_(QDir::currentPath()) {
+    explicit WorkingFolder(const QString& path) : previousFolder_(QDir::currentPath()) {
         EXPECT_TRUE(QDir::setCurrent(path)) << path.toStdString();
     }
-    ~WorkingFolder() { QDir::setCurrent(previous_); }
+    ~WorkingFolder() { QDir::setCurrent(previousFolder_); }
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
   private:
-    QString previous_;
+    QString previousFolder_;
 };
 
 TEST_F(FileCommands, FileArgumentOpensAsTheOpenDialogDoesWithThatName) {
