@@ -27,8 +27,7 @@ bool ButtonAccelerator::IsAccelerator(const QEvent* event) const {
 // application's events are watched, for a key press in this window.
 bool ButtonAccelerator::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watchingPress_) {
-        if (type != QEvent::KeyPress) return false;
+    if (watchingPress_ && type == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget == nullptr || widget->window() != window_) return false;
         StopWatchingPress();
