@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/commandline.h"
+#include "app/windows.h"
 #include "platform/application.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         hexlife::Form2 = &form2;
         hexlife::TForm3 form3;
         hexlife::Form3 = &form3;
+        hexlife::ConnectWindows(form1, form2, form3);
         form1.show();
         // Opened from the event loop, once the window is up, as a command chosen there would be.
         if (!command.file.isEmpty()) {

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/framepacer.h"
-
 namespace hexlife {
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
@@ -74,11 +72,6 @@ void PaintBox::SendUpdate() {
     const QRect area = (dirty_ | canvas_.TakeTouched()).intersected(rect());
     dirty_ = QRect();
     if (!area.isEmpty()) update(area);
-}
-
-void PaintBox::ShowNow() {
-    SendUpdate();
-    FramePacer::ShowNow(this);
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {

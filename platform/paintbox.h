@@ -37,9 +37,9 @@ class PaintBox : public QWidget {
     // Whole device pixels per box pixel.
     std::int32_t Scale() const;
 
-    // Puts what has been drawn on the screen now instead of after the current event (or at the
-    // next frame, where the window's updates are paced): before a modal box opens, for one.
-    void ShowNow();
+    // Asks for the screen update of what has been drawn now instead of after the current event;
+    // where the window's updates are paced, its frame pacer's ShowNow then puts it on the screen.
+    void SendUpdate();
 
     // A disabled box gets no new mouse input; a left drag already under way goes on.
     bool Enabled() const { return enabled_; }
@@ -71,7 +71,6 @@ class PaintBox : public QWidget {
     void MarkDirty(const QRect& rect);
     // One deferred screen update for all that is drawn in the current event.
     void ScheduleUpdate();
-    void SendUpdate();
     void WatchWindow();
     bool UnderPointer(const QPointF& globalPosition) const;
     void RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, bool over);

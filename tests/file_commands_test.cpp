@@ -67,8 +67,6 @@ using test::DialogSeen;
 using test::ModalScript;
 using test::ProgramWindows;
 
-constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
-
 const QString BadFileText = QStringLiteral("Error! This file is bad!");
 const QString BadFormatText = QStringLiteral("Ошибка! Этот файл не соответствует формату");
 
@@ -254,7 +252,7 @@ class FileCommands : public ::testing::Test {
                                    {22, 27}}) {
             Cells[c][r] = 1;
         }
-        const int choices[7] = {2, 0, 1, 1, 0, 2, 2};
+        const int choices[RuleCount] = {2, 0, 1, 1, 0, 2, 2};
         const auto boxes = form().RuleBoxes();
         for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], choices[k]);
         form().ScrollBar1->setValue(345);
@@ -346,7 +344,7 @@ TEST_F(FileCommands, DefaultBoardIsSavedAsTheExampleFile) {
 TEST_F(FileCommands, SaveThenOpenRestoresDelayRulesAndBoardAndKeepsTheGeneration) {
     RandomFill(20240601);  // hidden row 0 of odd columns and row 27 get live cells too
     const auto boxes = form().RuleBoxes();
-    const int choices[7] = {0, 2, 2, 1, 0, 1, 2};
+    const int choices[RuleCount] = {0, 2, 2, 1, 0, 1, 2};
     for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], choices[k]);
     form().ScrollBar1->setValue(777);
     form().DrawAllCells();
@@ -617,15 +615,15 @@ TEST_F(FileCommands, BothItemsAndTheirShortcutsAreDeadWhileRunning) {
 // Restores the working folder when the test leaves it.
 class WorkingFolder {
   public:
-    explicit WorkingFolder(const QString& path) : previous_(QDir::currentPath()) {
+    explicit WorkingFolder(const QString& path) : previousFolder_(QDir::currentPath()) {
         EXPECT_TRUE(QDir::setCurrent(path)) << path.toStdString();
     }
-    ~WorkingFolder() { QDir::setCurrent(previous_); }
+    ~WorkingFolder() { QDir::setCurrent(previousFolder_); }
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
   private:
-    QString previous_;
+    QString previousFolder_;
 };
 
 TEST_F(FileCommands, FileArgumentOpensAsTheOpenDialogDoesWithThatName) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/board.h"
 #include "view/mouseedit.h"
 
 class QAction;
@@ -20,6 +21,7 @@ class QScrollBar;
 namespace hexlife {
 
 class FileDialog;
+class FramePacer;
 class PaintBox;
 class RuleSelector;
 class Timer;
@@ -35,7 +37,7 @@ class TForm1 : public QMainWindow {
     // Controls, named as in the window's layout (objectName is the same name).
     PaintBox* Field;
     QGroupBox* Rules1;
-    std::array<QLabel*, 7> RuleLabels;  // Label1..Label7
+    std::array<QLabel*, RuleCount> RuleLabels;  // Label1..Label7
     RuleSelector* ComboBox1;
     RuleSelector* ComboBox2;
     RuleSelector* ComboBox3;
@@ -66,7 +68,7 @@ class TForm1 : public QMainWindow {
     QAction* N5;
     QAction* About1;
 
-    std::array<RuleSelector*, 7> RuleBoxes() const;
+    std::array<RuleSelector*, RuleCount> RuleBoxes() const;
     // The colour of dead cells and of the window's background.
     QColor DeadColor() const;
 
@@ -78,6 +80,9 @@ class TForm1 : public QMainWindow {
     void SetIdleControls();
     void SetRunningControls();
     void MakeGeneration();
+    // Puts the field and the generation label on the screen now rather than at the end of the
+    // display's frame: before the stop warning opens over them.
+    void ShowFieldNow();
     void ButtonStep1Click();
     void ButtonStart1Click();
     void Timer1Timer();
@@ -112,9 +117,15 @@ class TForm1 : public QMainWindow {
     void Help1Click();
     void About1Click();
 
+  signals:
+    // "&Помощь" and "&О программе" were chosen: the help or the about window is to be shown.
+    void HelpWanted();
+    void AboutWanted();
+    // The main window closes, and the program ends with it.
+    void Closing();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
@@ -123,8 +134,8 @@ class TForm1 : public QMainWindow {
     QPoint PointerFieldPoint() const;
 
     FieldMouse fieldMouse_;
-    // The key press that follows a button accelerator taken over from the menu bar.
-    bool swallowAcceleratorPress_ = false;
+    // Holds the window's screen updates to the display's frames.
+    FramePacer* framePacer_;
 };
 
 extern TForm1* Form1;
