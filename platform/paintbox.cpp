@@ -160,15 +160,17 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-// Picking reads where the pointer is now, not where the event says it was; but an event that
-// Qt made up from touch or a stylus moves no pointer everywhere (on Wayland the pointer stays
-// where the last real mouse event left it), so for those the touched point is the event's own.
+// Picking reads where the pointer is now, not where the event says it was. But Qt makes up mouse
+// events from touch and from a stylus (and some moves of its own around them, with the mouse's
+// device), and those move no pointer everywhere: on Wayland it stays where the last real mouse
+// event left it. For them the point touched is the event's own.
 QPoint PaintBox::PointerAt(const QMouseEvent& event) const {
     const QPointingDevice* device = event.pointingDevice();
-    const bool movesPointer = device == nullptr ||
-                              device->type() == QInputDevice::DeviceType::Mouse ||
-                              device->type() == QInputDevice::DeviceType::TouchPad;
-    if (movesPointer) return mapFromGlobal(QCursor::pos());
+    const bool fromMouse =
+        event.source() == Qt::MouseEventNotSynthesized &&
+        (device == nullptr || device->type() == QInputDevice::DeviceType::Mouse ||
+         device->type() == QInputDevice::DeviceType::TouchPad);
+    if (fromMouse) return mapFromGlobal(QCursor::pos());
     // The box pixel the touched point lies in.
     const QPointF local = mapFromGlobal(event.globalPosition());
     return {static_cast<int>(std::floor(local.x())), static_cast<int>(std::floor(local.y()))};
