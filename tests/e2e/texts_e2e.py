@@ -3,8 +3,9 @@
 
 Runs on the X server that DISPLAY names, one of its own (scripts/xvfb starts it, and ctest runs
 the test that way, on a screen large enough for the windows at ratio 2), and starts the hexlife
-binary given as the only argument once for each ratio of RATIOS (QT_SCALE_FACTOR; the X helpers
-are those of positions_e2e.py). At each ratio it checks, on the X server's own rendering:
+binary given as the only argument once for each ratio of RATIOS and each way of setting it
+(QT_SCALE_FACTOR, or the X server's Xft.dpi resource; the X helpers are those of
+positions_e2e.py). At each ratio it checks, on the X server's own rendering:
 
 - each rule selector that shows "Рождение" shows it to its last pixel column: the columns of its
   edit field hold the same word as the one drawn whole, by the same program in the same font, in
@@ -24,6 +25,9 @@ import positions_e2e as x
 from positions_e2e import fail, log
 
 RATIOS = ["1", "1.25", "1.5", "1.75", "2"]
+# How the ratio is set: by Qt's own variable, or by the X server's Xft.dpi (96 per ratio 1), as
+# desktops on X11 set their scale and Qt 6 takes it as it is.
+WAYS = ["QT_SCALE_FACTOR", "Xft.dpi"]
 CLIENT_WIDTH, CLIENT_HEIGHT = 792, 554  # the main window's client area, below the menu bar
 RULES_LEFT = 624  # the group box "Правила" in the main window's client area
 BOX_LEFT, BOX_TOP, BOX_STEP, BOX_WIDTH, BOX_HEIGHT = 56, 24, 24, 73, 21  # the selectors in it
@@ -75,9 +79,24 @@ class Shot:
         return columns, gap
 
 
-def start(binary, ratio, work):
+def set_xft_dpi(dpi):
+    """The X server's Xft.dpi resource, as a desktop sets it for its scale; None: no resources."""
+    if dpi is None:
+        x.subprocess.run(["xprop", "-root", "-remove", "RESOURCE_MANAGER"], check=True)
+    else:
+        x.subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                          "RESOURCE_MANAGER", f"Xft.dpi:\t{dpi}\n"], check=True)
+
+
+def start(binary, ratio, way, work):
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
-               XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0", QT_SCALE_FACTOR=ratio)
+               XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0")
+    env.pop("QT_SCALE_FACTOR", None)
+    if way == "QT_SCALE_FACTOR":
+        env["QT_SCALE_FACTOR"] = ratio
+        set_xft_dpi(None)
+    else:
+        set_xft_dpi(round(96 * float(ratio)))
     app = x.start([binary], env=env, cwd=work)
     window = x.wait_window(x.MAIN_TITLE)
     _, _, width, height = x.geometry(window)
@@ -186,8 +205,9 @@ def wait_painted(window, ratio, menu):
     fail(f"at ratio {ratio} the main window shows no selector text")
 
 
-def check_ratio(binary, ratio, work):
-    app, window, menu = start(binary, ratio, work)
+def check_ratio(binary, ratio, way, work):
+    log(f"ratio {ratio} by {way}")
+    app, window, menu = start(binary, ratio, way, work)
     r = float(ratio)
     wait_painted(window, r, menu)
     check_selectors(window, r, menu)
@@ -205,7 +225,9 @@ def main(binary):
         fail("no DISPLAY: run it on a private X server, as scripts/xvfb texts_e2e.py ...")
     log(f"X server on {display}")
     for ratio in RATIOS:
-        check_ratio(binary, ratio, work)
+        for way in WAYS if ratio != "1" else WAYS[:1]:
+            check_ratio(binary, ratio, way, work)
+    set_xft_dpi(None)
     log("passed")
 
 
