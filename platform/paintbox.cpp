@@ -1,10 +1,12 @@
 #include "platform/paintbox.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
@@ -132,8 +134,7 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            RouteMouse(event->type(), mouse->button(), mouse->buttons(),
-                       UnderPointer(mouse->globalPosition()));
+            RouteMouse(*mouse, UnderPointer(mouse->globalPosition()));
             break;
         }
         case QEvent::Leave:
@@ -152,8 +153,26 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void PaintBox::RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-                          bool over) {
+// Picking reads where the pointer is now, not where the event says it was. But Qt makes up mouse
+// events from touch and from a stylus (and some moves of its own around them, with the mouse's
+// device), and those move no pointer everywhere: on Wayland it stays where the last real mouse
+// event left it. For them the point touched is the event's own.
+QPoint PaintBox::PointerAt(const QMouseEvent& event) const {
+    const QPointingDevice* device = event.pointingDevice();
+    const bool fromMouse =
+        event.source() == Qt::MouseEventNotSynthesized &&
+        (device == nullptr || device->type() == QInputDevice::DeviceType::Mouse ||
+         device->type() == QInputDevice::DeviceType::TouchPad);
+    if (fromMouse) return mapFromGlobal(QCursor::pos());
+    // The box pixel the touched point lies in.
+    const QPointF local = mapFromGlobal(event.globalPosition());
+    return {static_cast<int>(std::floor(local.x())), static_cast<int>(std::floor(local.y()))};
+}
+
+void PaintBox::RouteMouse(const QMouseEvent& event, bool over) {
+    const QEvent::Type type = event.type();
+    const Qt::MouseButton button = event.button();
+    const Qt::MouseButtons buttons = event.buttons();
     // A hold whose left release went somewhere else (a popup, another window) is over.
     const bool leftReleased = type == QEvent::MouseButtonRelease && button == Qt::LeftButton;
     if (!buttons.testFlag(Qt::LeftButton) && !leftReleased) {
@@ -173,14 +192,14 @@ void PaintBox::RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseBu
     switch (type) {
         case QEvent::MouseButtonPress:
             if (button == Qt::LeftButton) holding_ = true;
-            emit MouseDown(buttons);
+            emit MouseDown(buttons, PointerAt(event));
             break;
         case QEvent::MouseMove:
-            emit MouseMove(buttons);
+            emit MouseMove(buttons, PointerAt(event));
             break;
         default:
             if (leftReleased) holding_ = false;
-            emit MouseUp(button, buttons);
+            emit MouseUp(button, buttons, PointerAt(event));
             break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,11 +49,12 @@ class PaintBox : public QWidget {
   signals:
     // Draw the whole picture on the canvas: the image was made anew.
     void Paint();
+    // Each mouse event comes with where the pointer is at it, in the box's pixels (PointerAt).
     // The buttons held, the pressed one included.
-    void MouseDown(Qt::MouseButtons buttons);
-    void MouseMove(Qt::MouseButtons buttons);
+    void MouseDown(Qt::MouseButtons buttons, QPoint pointer);
+    void MouseMove(Qt::MouseButtons buttons, QPoint pointer);
     // The released button, and the buttons still held after the release.
-    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held);
+    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer);
     // The box stopped getting the mouse's events: the pointer left it with no hold, a hold ended
     // out of its sight, or a window came in between. What comes next does not follow on.
     void MouseLeave();
@@ -73,7 +75,8 @@ class PaintBox : public QWidget {
     void ScheduleUpdate();
     void WatchWindow();
     bool UnderPointer(const QPointF& globalPosition) const;
-    void RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, bool over);
+    QPoint PointerAt(const QMouseEvent& event) const;
+    void RouteMouse(const QMouseEvent& event, bool over);
     void LoseMouse();
 
     QImage image_;

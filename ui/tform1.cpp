@@ -32,6 +32,7 @@
 #include "platform/timer.h"
 #include "platform/wholefile.h"
 #include "view/fieldpaint.h"
+#include "view/geometry.h"
 
 namespace hexlife {
 
@@ -73,14 +74,7 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent),
-      fieldMouse_(
-          [this] {
-              const QPoint point = PointerFieldPoint();
-              return Point{point.x(), point.y()};
-          },
-          [this](std::int32_t column, std::int32_t row) { DrawCell(column, row); }) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     CreateControls();
     CreateMenu();
@@ -342,10 +336,9 @@ void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), ToRgb(De
 
 // ---- Mouse editing ----
 
-QPoint TForm1::PointerFieldPoint() const { return Field->mapFromGlobal(QCursor::pos()); }
-
 void TForm1::LocateCell(std::int32_t& column, std::int32_t& row, bool& outside) {
-    const LocatedCell cell = fieldMouse_.Locate();
+    const QPoint pointer = Field->mapFromGlobal(QCursor::pos());
+    const LocatedCell cell = CellAtPoint(pointer.x(), pointer.y());
     column = cell.column;
     row = cell.row;
     outside = cell.outside;
@@ -355,18 +348,25 @@ namespace {
 HeldButtons Held(Qt::MouseButtons buttons) {
     return {buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton)};
 }
+Point FieldPoint(QPoint pointer) { return {pointer.x(), pointer.y()}; }
 }  // namespace
 
-void TForm1::FieldMouseDown(Qt::MouseButtons buttons) { fieldMouse_.Press(Held(buttons)); }
+FieldMouse::Surface TForm1::FieldSurface() { return {Field->GetCanvas(), ToRgb(DeadColor())}; }
 
-void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held) {
+void TForm1::FieldMouseDown(Qt::MouseButtons buttons, QPoint pointer) {
+    fieldMouse_.Press(FieldPoint(pointer), Held(buttons));
+}
+
+void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer) {
     const MouseButton released = button == Qt::LeftButton    ? MouseButton::Left
                                  : button == Qt::RightButton ? MouseButton::Right
                                                              : MouseButton::Other;
-    fieldMouse_.Release(released, Held(held));
+    fieldMouse_.Release(FieldPoint(pointer), released, Held(held), FieldSurface());
 }
 
-void TForm1::FieldMouseMove(Qt::MouseButtons buttons) { fieldMouse_.Move(Held(buttons)); }
+void TForm1::FieldMouseMove(Qt::MouseButtons buttons, QPoint pointer) {
+    fieldMouse_.Move(FieldPoint(pointer), Held(buttons), FieldSurface());
+}
 
 void TForm1::FieldMouseLeave() { fieldMouse_.Interrupt(); }
 

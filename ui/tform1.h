@@ -96,12 +96,13 @@ class TForm1 : public QMainWindow {
     void DrawCell(std::int32_t column, std::int32_t row);
     void DrawAllCells();
 
-    // Mouse editing: the handlers read the pointer and the buttons and leave the rest to
-    // FieldMouse.
+    // Mouse editing: the handlers hand the pointer's place at the event (in the field's pixels)
+    // and the buttons to FieldMouse, with the field's canvas to draw on. LocateCell picks the
+    // cell under the pointer now.
     void LocateCell(std::int32_t& column, std::int32_t& row, bool& outside);
-    void FieldMouseDown(Qt::MouseButtons buttons);
-    void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton);
-    void FieldMouseMove(Qt::MouseButtons buttons);
+    void FieldMouseDown(Qt::MouseButtons buttons, QPoint pointer);
+    void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer);
+    void FieldMouseMove(Qt::MouseButtons buttons, QPoint pointer);
     void FieldMouseLeave();
     void Timer2Timer();
 
@@ -131,7 +132,7 @@ class TForm1 : public QMainWindow {
     void CreateControls();
     void CreateMenu();
     void ConnectEvents();
-    QPoint PointerFieldPoint() const;
+    FieldMouse::Surface FieldSurface();
 
     FieldMouse fieldMouse_;
     // Holds the window's screen updates to the display's frames.
