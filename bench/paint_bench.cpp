@@ -144,7 +144,7 @@ void BM_DrawAllCellsQPainterReference(benchmark::State& state) {
     OnTheField(state, [&] {
         QPainter painter(&image);
         painter.setPen(Qt::black);
-        for (std::int32_t c = 0; c < 2 * EvenColumnCount - 1; ++c) {
+        for (std::int32_t c = 0; c < ColumnCount; ++c) {
             for (std::int32_t r = 0; r < RowCount; ++r) {
                 if (!IsVisibleCell(c, r)) continue;
                 const auto corners = CellPolygon(c, r);
@@ -165,7 +165,7 @@ void BM_DrawAllCellsAndShow(benchmark::State& state) {
     OnTheField(state, [&two] {
         two.ShowNext();
         Form1->DrawAllCells();
-        Form1->Field->ShowNow();
+        Form1->ShowFieldNow();
     });
 }
 BENCHMARK(BM_DrawAllCellsAndShow);

@@ -289,8 +289,8 @@ double Percentile(std::vector<double> values, double p) {
 // FNV-1a over the cells that a step reads and writes.
 std::uint64_t BoardHash() {
     std::uint64_t hash = 14695981039346656037ull;
-    for (std::int32_t c = 0; c < 2 * EvenColumnCount; ++c) {
-        for (std::int32_t r = 0; r < RowCount + 1; ++r) {
+    for (std::int32_t c = 0; c < ColumnCount + 1; ++c) {
+        for (std::int32_t r = 0; r < RowCountWithHidden; ++r) {
             hash = (hash ^ Cells[c][r]) * 1099511628211ull;
         }
     }

@@ -1,21 +1,25 @@
 #include "platform/paintbox.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 
-#include "platform/framepacer.h"
-
 namespace hexlife {
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+    // The events of every object pass eventFilter: its window's mouse events, and the closing of
+    // every popup, whichever window it belongs to.
+    qApp->installEventFilter(this);
     // The picture is opaque and fully ours: no background erase before paintEvent.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -77,11 +81,6 @@ void PaintBox::SendUpdate() {
     if (!area.isEmpty()) update(area);
 }
 
-void PaintBox::ShowNow() {
-    SendUpdate();
-    FramePacer::ShowNow(this);
-}
-
 void PaintBox::paintEvent(QPaintEvent* event) {
     EnsureImage();
     QPainter painter(this);
@@ -114,14 +113,8 @@ void PaintBox::showEvent(QShowEvent* event) {
 }
 
 // The window's own mouse events, before Qt hands them to a widget: each one comes once, and
-// whatever widget Qt would choose.
-void PaintBox::WatchWindow() {
-    QWindow* window = this->window()->windowHandle();
-    if (window == watched_) return;
-    if (watched_ != nullptr) watched_->removeEventFilter(this);
-    watched_ = window;
-    if (window != nullptr) window->installEventFilter(this);
-}
+// whatever widget Qt would choose. The application-wide filter (see the constructor) sees them.
+void PaintBox::WatchWindow() { watched_ = this->window()->windowHandle(); }
 
 bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
     if (!isVisible()) return false;
@@ -134,15 +127,22 @@ bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
 }
 
 bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        // A popup that closes while a button is held was closed by that button's press.
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget->windowType() == Qt::Popup && QGuiApplication::mouseButtons() != Qt::NoButton) {
+            popupClick_ = true;
+        }
+        return false;
+    }
     if (watched != watched_) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (PopupClick(event->type(), mouse->button(), mouse->buttons())) break;
-            RouteMouse(event->type(), mouse->button(), mouse->buttons(),
-                       UnderPointer(mouse->globalPosition()));
+            if (PopupClick(event->type(), mouse->buttons())) break;
+            RouteMouse(*mouse, UnderPointer(mouse->globalPosition()));
             break;
         }
         case QEvent::Leave:
@@ -153,7 +153,6 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
             // A modal window takes the mouse, and with it every hold.
             holding_ = false;
             otherHolds_ = false;
-            pressedHere_ = Qt::NoButton;
             LoseMouse();
             break;
         default:
@@ -165,17 +164,12 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
 // A press that closes a menu or a selector's list does only that: neither it nor anything until
 // every button is up edits the field. Where a popup grabs no pointer (Wayland) that press comes
 // to this window while the popup is open, before Qt closes the popup; under X11 the popup's grab
-// takes the press, and this window gets only the moves and the release of a button it never saw
-// pressed.
-bool PaintBox::PopupClick(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    if (type == QEvent::MouseButtonPress) {
-        if (QApplication::activePopupWidget() != nullptr) popupClick_ = true;
-        pressedHere_ |= button;
+// takes the press, the popup closes with the button held (seen in eventFilter), and this window
+// gets only the moves and the release.
+bool PaintBox::PopupClick(QEvent::Type type, Qt::MouseButtons buttons) {
+    if (type == QEvent::MouseButtonPress && QApplication::activePopupWidget() != nullptr) {
+        popupClick_ = true;
     }
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? buttons | button : buttons;
-    if ((held & ~pressedHere_) != Qt::NoButton) popupClick_ = true;
-    if (type == QEvent::MouseButtonRelease) pressedHere_ &= ~Qt::MouseButtons(button);
-    if (buttons == Qt::NoButton) pressedHere_ = Qt::NoButton;
     if (!popupClick_) return false;
     if (buttons == Qt::NoButton) popupClick_ = false;
     holding_ = false;
@@ -184,8 +178,26 @@ bool PaintBox::PopupClick(QEvent::Type type, Qt::MouseButton button, Qt::MouseBu
     return true;
 }
 
-void PaintBox::RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-                          bool over) {
+// Picking reads where the pointer is now, not where the event says it was. But Qt makes up mouse
+// events from touch and from a stylus (and some moves of its own around them, with the mouse's
+// device), and those move no pointer everywhere: on Wayland it stays where the last real mouse
+// event left it. For them the point touched is the event's own.
+QPoint PaintBox::PointerAt(const QMouseEvent& event) const {
+    const QPointingDevice* device = event.pointingDevice();
+    const bool fromMouse =
+        event.source() == Qt::MouseEventNotSynthesized &&
+        (device == nullptr || device->type() == QInputDevice::DeviceType::Mouse ||
+         device->type() == QInputDevice::DeviceType::TouchPad);
+    if (fromMouse) return mapFromGlobal(QCursor::pos());
+    // The box pixel the touched point lies in.
+    const QPointF local = mapFromGlobal(event.globalPosition());
+    return {static_cast<int>(std::floor(local.x())), static_cast<int>(std::floor(local.y()))};
+}
+
+void PaintBox::RouteMouse(const QMouseEvent& event, bool over) {
+    const QEvent::Type type = event.type();
+    const Qt::MouseButton button = event.button();
+    const Qt::MouseButtons buttons = event.buttons();
     // A hold whose left release went somewhere else (a popup, another window) is over.
     const bool leftReleased = type == QEvent::MouseButtonRelease && button == Qt::LeftButton;
     if (!buttons.testFlag(Qt::LeftButton) && !leftReleased) {
@@ -205,14 +217,14 @@ void PaintBox::RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseBu
     switch (type) {
         case QEvent::MouseButtonPress:
             if (button == Qt::LeftButton) holding_ = true;
-            emit MouseDown(buttons);
+            emit MouseDown(buttons, PointerAt(event));
             break;
         case QEvent::MouseMove:
-            emit MouseMove(buttons);
+            emit MouseMove(buttons, PointerAt(event));
             break;
         default:
             if (leftReleased) holding_ = false;
-            emit MouseUp(button, buttons);
+            emit MouseUp(button, buttons, PointerAt(event));
             break;
     }
 }

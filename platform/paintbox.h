@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -39,9 +40,9 @@ class PaintBox : public QWidget {
     // Whole device pixels per box pixel.
     std::int32_t Scale() const;
 
-    // Puts what has been drawn on the screen now instead of after the current event (or at the
-    // next frame, where the window's updates are paced): before a modal box opens, for one.
-    void ShowNow();
+    // Asks for the screen update of what has been drawn now instead of after the current event;
+    // where the window's updates are paced, its frame pacer's ShowNow then puts it on the screen.
+    void SendUpdate();
 
     // A disabled box gets no new mouse input; a left drag already under way goes on.
     bool Enabled() const { return enabled_; }
@@ -50,11 +51,12 @@ class PaintBox : public QWidget {
   signals:
     // Draw the whole picture on the canvas: the image was made anew.
     void Paint();
+    // Each mouse event comes with where the pointer is at it, in the box's pixels (PointerAt).
     // The buttons held, the pressed one included.
-    void MouseDown(Qt::MouseButtons buttons);
-    void MouseMove(Qt::MouseButtons buttons);
+    void MouseDown(Qt::MouseButtons buttons, QPoint pointer);
+    void MouseMove(Qt::MouseButtons buttons, QPoint pointer);
     // The released button, and the buttons still held after the release.
-    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held);
+    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer);
     // The box stopped getting the mouse's events: the pointer left it with no hold, a hold ended
     // out of its sight, or a window came in between. What comes next does not follow on.
     void MouseLeave();
@@ -73,11 +75,11 @@ class PaintBox : public QWidget {
     void MarkDirty(const QRect& rect);
     // One deferred screen update for all that is drawn in the current event.
     void ScheduleUpdate();
-    void SendUpdate();
     void WatchWindow();
     bool UnderPointer(const QPointF& globalPosition) const;
-    bool PopupClick(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons);
-    void RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, bool over);
+    bool PopupClick(QEvent::Type type, Qt::MouseButtons buttons);
+    QPoint PointerAt(const QMouseEvent& event) const;
+    void RouteMouse(const QMouseEvent& event, bool over);
     void LoseMouse();
 
     QImage image_;
@@ -89,11 +91,10 @@ class PaintBox : public QWidget {
 
     QPointer<QWindow> watched_;  // the window whose mouse events are routed here
     bool enabled_ = true;
-    bool holding_ = false;          // a left press on the box holds the mouse for it
-    bool otherHolds_ = false;       // a left press elsewhere holds it for another control
-    bool seeing_ = false;           // the last mouse event reached the box
-    Qt::MouseButtons pressedHere_;  // held buttons whose press came to this window
-    bool popupClick_ = false;       // the buttons held were pressed to close a popup
+    bool holding_ = false;     // a left press on the box holds the mouse for it
+    bool otherHolds_ = false;  // a left press elsewhere holds it for another control
+    bool seeing_ = false;      // the last mouse event reached the box
+    bool popupClick_ = false;  // the buttons held were pressed to close a popup
 };
 
 }  // namespace hexlife

@@ -196,6 +196,26 @@ TEST_F(FieldPaintCalls, DrawAllCellsVisitsColumnsOuterRowsInner) {
     ExpectSameCalls(canvas.calls, expected);
 }
 
+// The help window's samples, corners written out: the live cell where board cell (0, 2) is, then
+// the dead one where (0, 0) is, each brush just before its polygon; whatever the board holds.
+TEST_F(FieldPaintCalls, SampleCellsAreALiveThenADeadCellWhateverTheBoard) {
+    const std::vector<Call> expected = {
+        {Call::Op::Brush, {}, clGreen},
+        {Call::Op::Polygon, {{2, 52}, {7, 42}, {17, 42}, {22, 52}, {17, 62}, {7, 62}}},
+        {Call::Op::Brush, {}, dead},
+        {Call::Op::Polygon, {{2, 12}, {7, 2}, {17, 2}, {22, 12}, {17, 22}, {7, 22}}},
+    };
+    for (const std::uint8_t state : {0, 1}) {
+        SCOPED_TRACE("board cells " + std::to_string(state));
+        for (auto& column : Cells) {
+            for (auto& cell : column) cell = state;
+        }
+        RecordingCanvas samples;
+        DrawSampleCells(samples, dead);
+        ExpectSameCalls(samples.calls, expected);
+    }
+}
+
 // Counts the reads of Cells (and of the row's worth of memory before it) while it lives. The
 // pages holding Cells are made unreadable; a fault there is counted when it hits Cells, and the
 // faulting instruction is then let through by one single step with the pages readable, so other

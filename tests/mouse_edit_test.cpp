@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -67,6 +68,17 @@ void FillBoard() {
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r <= RowCount; ++r) Cells[c][r] = 1;
     }
+}
+
+// The cells that differ from `value`, among the visible ones.
+std::set<Cell> CellsAt(std::uint8_t value) {
+    std::set<Cell> cells;
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r < RowCount; ++r) {
+            if (IsVisibleCell(c, r) && Cells[c][r] == value) cells.insert({c, r});
+        }
+    }
+    return cells;
 }
 
 // Drops the test library's note about events placed outside their window: a drag that leaves
@@ -268,6 +280,70 @@ TEST_F(MouseEditTest, CellComesFromThePointerNotFromTheEvent) {
     EXPECT_EQ(Cells[event.first][event.second], 0);
 }
 
+// ---- Touch and stylus ----
+
+// Mouse events that Qt makes up from touch or a stylus move no pointer (on Wayland the pointer
+// stays where the last real mouse event left it; offscreen it stays where the test put it): the
+// cells edited are those touched, wherever the pointer is.
+TEST_F(MouseEditTest, TouchPaintsTheTouchedCellsWhereverThePointerIs) {
+    QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    const Cell pointer{30, 20};
+    const std::vector<Cell> path = {{4, 4}, {5, 5}, {6, 4}, {7, 5}, {7, 6}};
+    const Cell tapped{12, 9};
+    mouse.Place(CellCentre(pointer));
+
+    // Around a touch Qt makes up moves of its own, with the button held: the tapped cell may
+    // turn live when the finger comes down, as under a mouse that moved while pressed.
+    QTest::touchEvent(&form, screen).press(0, CellCentre(tapped), form.Field);
+    QTest::touchEvent(&form, screen).release(0, CellCentre(tapped), form.Field);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{tapped})) << "a tap sets the cell tapped, and only it";
+
+    QTest::touchEvent(&form, screen).press(0, CellCentre(path.front()), form.Field);
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        QTest::touchEvent(&form, screen).move(0, CellCentre(path[k]), form.Field);
+    }
+    QTest::touchEvent(&form, screen).release(0, CellCentre(path.back()), form.Field);
+
+    std::set<Cell> expected(path.begin(), path.end());
+    expected.insert(tapped);
+    EXPECT_EQ(CellsAt(1), expected) << "the finger's path is painted, the pointer's cell not";
+    ExpectPictureShowsCells();
+}
+
+// A stylus paints with its tip (left) and kills with its barrel button (right), as a mouse does.
+// Qt hands the field mouse events made up from the stylus's own; they are sent here as such.
+TEST_F(MouseEditTest, StylusEditsTheCellsUnderItsTipWhereverThePointerIs) {
+    const QPointingDevice stylus(
+        QStringLiteral("test stylus"), 9001, QInputDevice::DeviceType::Stylus,
+        QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 2);
+    const auto send = [&](QEvent::Type type, Cell cell, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        const QPointF global = form.Field->mapToGlobal(QPointF(CellCentre(cell)));
+        QMouseEvent event(type, form.windowHandle()->mapFromGlobal(global), global, button, held,
+                          Qt::NoModifier, &stylus);
+        QCoreApplication::sendEvent(form.windowHandle(), &event);
+    };
+    const Cell pointer{30, 20};
+    const Cell a{8, 8}, b{9, 9}, c{10, 8};
+    mouse.Place(CellCentre(pointer));
+
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{a, b})) << "the tip's path, not the pointer's cell";
+
+    Cells[c.first][c.second] = 1;
+    form.DrawAllCells();
+    send(QEvent::MouseMove, a, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, a, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, a, Qt::RightButton, Qt::NoButton);
+    send(QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, c, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, c, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{b})) << "the barrel button kills what it touches";
+    ExpectPictureShowsCells();
+}
+
 // ---- Release ----
 
 TEST_F(MouseEditTest, ReleaseSetsTheCellUnderThePointer) {
@@ -416,17 +492,6 @@ bool Adjacent(Cell a, Cell b) {
     int shared = 0;
     for (const Point& x : pa) shared += std::count(pb.begin(), pb.end(), x) > 0 ? 1 : 0;
     return shared == 2;
-}
-
-// The cells that differ from `value`, among the visible ones.
-std::set<Cell> CellsAt(std::uint8_t value) {
-    std::set<Cell> cells;
-    for (std::int32_t c = 0; c < ColumnCount; ++c) {
-        for (std::int32_t r = 0; r < RowCount; ++r) {
-            if (IsVisibleCell(c, r) && Cells[c][r] == value) cells.insert({c, r});
-        }
-    }
-    return cells;
 }
 
 // A drag with one button from one point to another in a single move event, then a release

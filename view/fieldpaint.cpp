@@ -27,6 +27,13 @@ void DrawAllCells(Canvas& canvas, Rgb deadColor) {
     }
 }
 
+void DrawSampleCells(Canvas& canvas, Rgb deadColor) {
+    canvas.SetBrushColor(clGreen);
+    canvas.Polygon(CellPolygon(0, 2));
+    canvas.SetBrushColor(deadColor);
+    canvas.Polygon(CellPolygon(0, 0));
+}
+
 void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height, Rgb deadColor) {
     DrawFieldBorder(canvas, width, height);
     for (std::int32_t r = 0; r < RowCount; ++r) {
