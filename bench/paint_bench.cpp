@@ -19,7 +19,7 @@
 #include "core/board.h"
 #include "core/step.h"
 #include "platform/application.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
@@ -42,9 +42,7 @@ void Settle() {
     while (clock.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void ReportScale(benchmark::State& state) {
-    state.counters["ratio"] = static_cast<double>(Form1->Field->Scale());
-}
+void ReportScale(benchmark::State& state) { state.counters["ratio"] = Form1->Field->Ratio(); }
 
 // Runs body() on the shown main window, from a quiet event loop.
 template <typename Body>
@@ -60,9 +58,8 @@ void OnTheField(benchmark::State& state, Body body) {
 
 // An image of the field's size at its ratio, dead-coloured, for the baselines.
 QImage FieldImage() {
-    const std::int32_t scale = Form1->Field->Scale();
-    QImage image(Form1->Field->size() * scale, QImage::Format_RGB32);
-    image.setDevicePixelRatio(scale);
+    QImage image(Form1->Field->Image().size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(Form1->Field->Ratio());
     image.fill(Form1->DeadColor());
     return image;
 }
@@ -127,9 +124,10 @@ BENCHMARK(BM_DrawAllCellsEveryCell);
 void BM_DrawAllCellsPolygonBaseline(benchmark::State& state) {
     RandomBoard();
     QImage image = FieldImage();
-    ImageCanvas canvas;
+    PixelCanvas canvas;
     canvas.SetShortcuts(false);
-    canvas.Attach(&image, Form1->Field->Scale());
+    canvas.Attach({reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+                   image.bytesPerLine() / 4, image.devicePixelRatio()});
     const Rgb dead = ToRgb(Form1->DeadColor());
     OnTheField(state, [&] { DrawAllCells(canvas, dead); });
 }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "tests/field_cases.h"
 #include "tests/widget_helpers.h"
@@ -115,7 +115,7 @@ class FieldPixels : public ::testing::Test {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         QApplication::processEvents();
-        ASSERT_EQ(form.Field->Scale(), scale);
+        ASSERT_EQ(form.Field->Ratio(), scale);
     }
 
     BoxPixels Picture() { return {form.Field->Image(), scale}; }
