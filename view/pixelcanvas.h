@@ -78,8 +78,12 @@ class PixelCanvas : public Canvas {
     PixelRect TakeDirty();
 
   protected:
-    // Called by the first drawing after TakeDirty (or ever): some of the picture is dirty.
+    // Called by the first drawing after TakeDirty (or ever), before it changes a pixel: some of
+    // the picture is dirty.
     virtual void Dirtied() {}
+    // The attached buffer's pixels now live at pixels (same size, stride and ratio): for an
+    // owner whose memory moves, from Dirtied. The canvas keeps what it knows of the cells.
+    void MovePixels(std::uint32_t* pixels) { buffer_.pixels = pixels; }
 
   private:
     struct Stamp;
