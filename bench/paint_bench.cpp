@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/board.h"
@@ -108,6 +109,29 @@ void BM_DrawAllCells(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_DrawAllCells);
+
+// A board and the same with a few cells changed (a glider's worth): what a generation of a
+// quiet board changes.
+TwoBoards FewCellsChanging() {
+    RandomBoard();
+    TwoBoards two;
+    two.boards[0] = CurrentBoard();
+    for (const auto& [c, r] : {std::pair{10, 10}, {11, 10}, {12, 11}, {20, 5}, {21, 6}}) {
+        Cells[c][r] ^= 1;
+    }
+    two.boards[1] = CurrentBoard();
+    return two;
+}
+
+// DrawAllCells when five cells changed: the 1092 calls, nearly all of them skipped.
+void BM_DrawAllCellsFewCells(benchmark::State& state) {
+    TwoBoards two = FewCellsChanging();
+    OnTheField(state, [&two] {
+        two.ShowNext();
+        Form1->DrawAllCells();
+    });
+}
+BENCHMARK(BM_DrawAllCellsFewCells);
 
 // DrawAllCells when every cell has changed: all 1034 are drawn.
 void BM_DrawAllCellsEveryCell(benchmark::State& state) {

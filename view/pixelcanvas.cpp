@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "core/board.h"
 #include "view/linewalk.h"
@@ -39,8 +40,6 @@ namespace {
 
 constexpr std::uint32_t PenColor = 0xff000000;    // the default pen: solid black
 constexpr std::uint32_t StampBrush = 0xffffffff;  // any opaque colour but the pen's
-// The field alternates two brushes; more than this many make the canvas start afresh.
-constexpr std::size_t MaxBrushes = 16;
 
 __extension__ typedef __int128 Wide;
 
@@ -232,7 +231,6 @@ struct PixelCanvas::KeptCell {
     std::int64_t y = 0;
     std::uint16_t stamp = 0;
     bool inside = false;  // the whole stamp lies inside the buffer
-    Point corner{0, 0};   // the first corner, where the pen ends
     // Later neighbours: pairs (cell index, cover index) in repairs_[repairBegin, repairEnd).
     std::uint32_t repairBegin = 0;
     std::uint32_t repairEnd = 0;
@@ -250,8 +248,7 @@ void PixelCanvas::Attach(const PixelBuffer& buffer) {
     covers_.clear();
     kept_.clear();
     repairs_.clear();
-    brushes_.clear();
-    lastBrushIndex_ = 0;
+    brushCount_ = 0;
     shown_.assign(CellOrderCount, 0);
     anyShown_ = false;
 }
@@ -289,10 +286,17 @@ void PixelCanvas::ForgetCells() {
     anyShown_ = false;
 }
 
-void PixelCanvas::MoveTo(std::int32_t x, std::int32_t y) { penAt_ = {x, y}; }
+void PixelCanvas::MoveTo(std::int32_t x, std::int32_t y) {
+    penAt_ = {x, y};
+    penCell_ = -1;
+}
 
 void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     ForgetCells();
+    if (penCell_ >= 0) {
+        penAt_ = CellPolygon(penCell_ / CellOrderRows, penCell_ % CellOrderRows)[0];
+        penCell_ = -1;
+    }
     const BufferPoint from{ToBuffer(penAt_.x, buffer_.ratio), ToBuffer(penAt_.y, buffer_.ratio)};
     const BufferPoint to{ToBuffer(x, buffer_.ratio), ToBuffer(y, buffer_.ratio)};
     MarkDirty(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + pen_,
@@ -301,10 +305,14 @@ void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     penAt_ = {x, y};
 }
 
-void PixelCanvas::SetBrushColor(Rgb color) {
-    brush_ = 0xff000000U | static_cast<std::uint32_t>(color.red) << 16 |
-             static_cast<std::uint32_t>(color.green) << 8 | color.blue;
+namespace {
+std::uint32_t Pack(Rgb color) {
+    return 0xff000000U | static_cast<std::uint32_t>(color.red) << 16 |
+           static_cast<std::uint32_t>(color.green) << 8 | color.blue;
 }
+}  // namespace
+
+void PixelCanvas::SetBrushColor(Rgb color) { brush_ = Pack(color); }
 
 void PixelCanvas::Polygon(std::span<const Point> points) {
     if (points.empty()) return;
@@ -327,6 +335,7 @@ void PixelCanvas::Polygon(std::span<const Point> points) {
         DrawPolygon(buffer_, pen_, corners, brush_, shortcuts_, starts);
     }
     penAt_ = points.front();
+    penCell_ = -1;
 }
 
 void PixelCanvas::FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
@@ -334,30 +343,31 @@ void PixelCanvas::FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
         Canvas::FillCell(column, row, brush);
         return;
     }
-    SetBrushColor(brush);
-    if (!prepared_) PrepareCells();
+    // Nearly every call of a generation ends at the comparison below: keep the way there short.
     const std::int32_t index = CellOrderIndex(column, row);
-    penAt_ = kept_[static_cast<std::size_t>(index)].corner;
-    const std::uint8_t brushIndex = BrushIndex(brush_);
+    penCell_ = index;
+    brush_ = Pack(brush);
+    std::uint8_t brushIndex = 0;
+    for (std::size_t k = 0; k < brushCount_; ++k) {
+        if (brushes_[k] == brush_) {
+            brushIndex = static_cast<std::uint8_t>(k + 1);
+            break;
+        }
+    }
+    if (brushIndex == 0) brushIndex = AddBrush(brush_);
+    if (!prepared_) PrepareCells();
     if (shown_[static_cast<std::size_t>(index)] == brushIndex) return;
     DrawKeptCell(index, brushIndex);
 }
 
-std::uint8_t PixelCanvas::BrushIndex(std::uint32_t brush) {
-    if (lastBrushIndex_ != 0 && brush == lastBrush_) return lastBrushIndex_;
-    auto found = std::find(brushes_.begin(), brushes_.end(), brush);
-    if (found == brushes_.end()) {
-        if (brushes_.size() == MaxBrushes) {
-            ForgetCells();
-            brushes_.clear();
-            for (Stamp& stamp : stamps_) stamp.colors.clear();
-        }
-        brushes_.push_back(brush);
-        found = brushes_.end() - 1;
+std::uint8_t PixelCanvas::AddBrush(std::uint32_t brush) {
+    if (brushCount_ == brushes_.size()) {
+        ForgetCells();
+        brushCount_ = 0;
+        for (Stamp& stamp : stamps_) stamp.colors.clear();
     }
-    lastBrush_ = brush;
-    lastBrushIndex_ = static_cast<std::uint8_t>(found - brushes_.begin() + 1);
-    return lastBrushIndex_;
+    brushes_[brushCount_++] = brush;
+    return static_cast<std::uint8_t>(brushCount_);
 }
 
 const std::uint32_t* PixelCanvas::StampPixels(Stamp& stamp, std::uint8_t brushIndex) {
@@ -383,7 +393,6 @@ void PixelCanvas::PrepareCells() {
             if (!IsVisibleCell(column, row)) continue;
             const auto corners = CellPolygon(column, row);
             KeptCell& cell = kept_[static_cast<std::size_t>(CellOrderIndex(column, row))];
-            cell.corner = corners[0];
             cell.x = ToBuffer(corners[0].x, buffer_.ratio);
             cell.y = ToBuffer(corners[0].y, buffer_.ratio);
             std::array<std::int64_t, 12> shape{};
@@ -537,15 +546,35 @@ std::int32_t PixelCanvas::FindCover(std::uint16_t stamp, std::uint16_t neighbour
 
 namespace {
 
+// Copies of a run of pixels, one per length. A cell's runs are short and come in a few lengths
+// over and over; a copy of fixed size is straight-line code, where a loop or a call to memcpy
+// spends more on finding its way than on the copy (measured: twice the time of a whole cell).
+using CopyRun = void (*)(std::uint32_t* to, const std::uint32_t* from);
+template <std::size_t Length>
+void CopyFixed(std::uint32_t* to, const std::uint32_t* from) {
+    std::memcpy(to, from, Length * sizeof(std::uint32_t));
+}
+template <std::size_t... Length>
+constexpr std::array<CopyRun, sizeof...(Length)> MakeCopies(std::index_sequence<Length...>) {
+    return {&CopyFixed<Length>...};
+}
+constexpr auto FixedCopies = MakeCopies(std::make_index_sequence<64>{});
+
+void CopyPixels(std::uint32_t* to, const std::uint32_t* from, std::int32_t count) {
+    if (static_cast<std::size_t>(count) < FixedCopies.size()) {
+        FixedCopies[static_cast<std::size_t>(count)](to, from);
+        return;
+    }
+    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+}
+
 // Copies pieces to the buffer with their origin at pixel (x, y); clipped unless inside.
 void WritePieces(const PixelBuffer& buffer, std::span<const StampPiece> pieces, std::int64_t x,
                  std::int64_t y, bool inside, const std::uint32_t* pixels) {
     if (inside) {
         std::uint32_t* at = buffer.pixels + y * buffer.stride + x;
         for (const StampPiece& piece : pieces) {
-            std::uint32_t* to = at + piece.offset;
-            const std::uint32_t* from = pixels + piece.first;
-            for (std::int32_t k = 0; k < piece.length; ++k) to[k] = from[k];
+            CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
         }
         return;
     }

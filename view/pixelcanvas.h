@@ -103,13 +103,14 @@ class PixelCanvas : public Canvas {
                     std::vector<std::int64_t>& starts) const;
     std::int32_t FindCover(std::uint16_t stamp, std::uint16_t neighbourStamp, std::int64_t shiftX,
                            std::int64_t shiftY);
-    std::uint8_t BrushIndex(std::uint32_t brush);
+    std::uint8_t AddBrush(std::uint32_t brush);
     const std::uint32_t* StampPixels(Stamp& stamp, std::uint8_t brushIndex);
     void DrawKeptCell(std::int32_t index, std::uint8_t brushIndex);
 
     PixelBuffer buffer_;
     std::int32_t pen_ = 1;  // pen width in buffer pixels
     Point penAt_{0, 0};
+    std::int32_t penCell_ = -1;  // >= 0: the pen is at this cell's first corner instead
     std::uint32_t brush_ = 0xffffffff;
     bool shortcuts_ = true;
 
@@ -126,9 +127,10 @@ class PixelCanvas : public Canvas {
     // 0: not known.
     std::vector<std::uint8_t> shown_;
     bool anyShown_ = false;
-    std::vector<std::uint32_t> brushes_;
-    std::uint32_t lastBrush_ = 0;  // the last brush looked up, and its index
-    std::uint8_t lastBrushIndex_ = 0;
+    // The brushes seen, in the order first seen. The field alternates two; more than fit make
+    // the canvas start afresh.
+    std::array<std::uint32_t, 16> brushes_{};
+    std::size_t brushCount_ = 0;
 };
 
 }  // namespace hexlife
