@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/step.h"
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "tests/field_cases.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
+#include "view/pixelcanvas.h"
 
 namespace hexlife {
 namespace {
@@ -459,6 +461,79 @@ INSTANTIATE_TEST_SUITE_P(Boards, HelpSamplePixels,
                          [](const ::testing::TestParamInfo<SampleBoard>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- The field at the process's own ratio, whole or fractional ----
+
+// The ratio this process was started with, as it is.
+double ExpectedRatio() {
+    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+    return factor.isEmpty() ? 1.0 : factor.toDouble();
+}
+
+class FieldAtItsRatio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetUpMixedBoard();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QApplication::processEvents();
+    }
+    ProgramWindows windows;
+    TForm1& form = *windows.form1;
+};
+
+// The picture is drawn at the ratio itself, not stretched from a rounded one: after edits and
+// generations it is the full paint of a plain pixel canvas at that ratio, and the window's
+// backing store holds it one to one.
+TEST_F(FieldAtItsRatio, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
+    const double ratio = ExpectedRatio();
+    ASSERT_EQ(form.Field->Ratio(), ratio);
+    for (std::int32_t c = 3; c < 30; c += 4) {
+        Cells[c][c % 20 + 1] ^= 1;
+        form.DrawCell(c, c % 20 + 1);
+    }
+    NextGeneration();
+    form.DrawAllCells();
+    for (int k = 0; k < 5; ++k) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+
+    const QImage image = form.Field->Image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.width(), static_cast<int>(std::ceil(594 * ratio)));
+    ASSERT_EQ(image.height(), static_cast<int>(std::ceil(545 * ratio)));
+    EXPECT_EQ(image.devicePixelRatio(), ratio);
+    std::vector<std::uint32_t> plain(static_cast<std::size_t>(image.width()) * image.height(),
+                                     form.DeadColor().rgb() | 0xff000000U);
+    PixelCanvas canvas;
+    canvas.SetShortcuts(false);
+    canvas.Attach({plain.data(), image.width(), image.height(), image.width(), ratio});
+    hexlife::PaintField(canvas, 594, 545, ToRgb(form.DeadColor()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            ASSERT_EQ(Hex(line[x]), Hex(plain[static_cast<std::size_t>(y) * image.width() + x]))
+                << "image pixel (" << x << ", " << y << ")";
+        }
+    }
+
+    QPaintDevice* device = form.backingStore()->paintDevice();
+    ASSERT_EQ(device->devType(), QInternal::Image);
+    const QImage shown = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = form.Field->mapTo(&form, QPoint(0, 0));
+    const QPoint at(static_cast<int>(std::lround(origin.x() * ratio)),
+                    static_cast<int>(std::lround(origin.y() * ratio)));
+    // Inside the field's own whole device pixels.
+    const int width = static_cast<int>(std::floor(594 * ratio));
+    const int height = static_cast<int>(std::floor(545 * ratio));
+    for (int y = 1; y + 1 < height; ++y) {
+        for (int x = 1; x + 1 < width; ++x) {
+            ASSERT_EQ(Hex(shown.pixel(at.x() + x, at.y() + y)), Hex(image.pixel(x, y)))
+                << "device pixel (" << x << ", " << y << ") of the field, at " << at.x() << ", "
+                << at.y();
+        }
+    }
+}
 
 }  // namespace
 }  // namespace hexlife
