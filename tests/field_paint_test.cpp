@@ -40,7 +40,13 @@ using test::Visible;
 
 // ---- Pixels of the real field ----
 
-// The device pixel ratio this process was started with.
+// The ratio this process was started with, as it is.
+double ExpectedRatio() {
+    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+    return factor.isEmpty() ? 1.0 : factor.toDouble();
+}
+
+// The device pixel ratio this process was started with, for the suites run at whole ratios.
 std::int32_t ExpectedScale() {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     return factor.isEmpty() ? 1 : static_cast<std::int32_t>(std::lround(factor.toDouble()));
@@ -117,7 +123,7 @@ class FieldPixels : public ::testing::Test {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         QApplication::processEvents();
-        ASSERT_EQ(form.Field->Ratio(), scale);
+        ASSERT_EQ(form.Field->Ratio(), ExpectedRatio());
     }
 
     BoxPixels Picture() { return {form.Field->Image(), scale}; }
@@ -464,30 +470,11 @@ INSTANTIATE_TEST_SUITE_P(Boards, HelpSamplePixels,
 
 // ---- The field at the process's own ratio, whole or fractional ----
 
-// The ratio this process was started with, as it is.
-double ExpectedRatio() {
-    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
-    return factor.isEmpty() ? 1.0 : factor.toDouble();
-}
-
-class FieldAtItsRatio : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        SetUpMixedBoard();
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QApplication::processEvents();
-    }
-    ProgramWindows windows;
-    TForm1& form = *windows.form1;
-};
-
 // The picture is drawn at the ratio itself, not stretched from a rounded one: after edits and
 // generations it is the full paint of a plain pixel canvas at that ratio, and the window's
 // backing store holds it one to one.
-TEST_F(FieldAtItsRatio, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
+TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
     const double ratio = ExpectedRatio();
-    ASSERT_EQ(form.Field->Ratio(), ratio);
     for (std::int32_t c = 3; c < 30; c += 4) {
         Cells[c][c % 20 + 1] ^= 1;
         form.DrawCell(c, c % 20 + 1);
