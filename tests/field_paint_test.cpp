@@ -1,7 +1,9 @@
 // Painting the field: the pixels of the real main window's field and of the help window's
 // sample cells, at the device pixel ratio the process runs with (the suite is registered once
-// more with QT_SCALE_FACTOR=2). The drawing calls themselves are checked by
-// field_paint_calls_test, without a window system.
+// more with QT_SCALE_FACTOR=2, and its fractional-ratio case at 1.25, 1.5, 1.75 and 2.5; the
+// others read whole blocks of device pixels). The drawing calls themselves are checked by
+// field_paint_calls_test, the pixel canvas on its own by fast_paint_test, without a window
+// system.
 #include <gtest/gtest.h>
 
 #include <QApplication>

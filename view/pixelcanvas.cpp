@@ -244,17 +244,19 @@ void PixelCanvas::Attach(const PixelBuffer& buffer) {
     if (buffer_.pixels == nullptr) buffer_.width = buffer_.height = 0;
     pen_ = PenWidth(buffer_.ratio);
     prepared_ = false;
+    ready_ = false;
     stamps_.clear();
     covers_.clear();
     kept_.clear();
     repairs_.clear();
     brushCount_ = 0;
-    shown_.assign(CellOrderCount, 0);
+    shown_.fill(0);
     anyShown_ = false;
 }
 
 void PixelCanvas::SetShortcuts(bool enabled) {
     shortcuts_ = enabled;
+    ready_ = false;
     ForgetCells();
 }
 
@@ -282,7 +284,7 @@ void PixelCanvas::MarkDirty(std::int64_t left, std::int64_t top, std::int64_t ri
 
 void PixelCanvas::ForgetCells() {
     if (!anyShown_) return;
-    std::fill(shown_.begin(), shown_.end(), 0);
+    shown_.fill(0);
     anyShown_ = false;
 }
 
@@ -339,14 +341,28 @@ void PixelCanvas::Polygon(std::span<const Point> points) {
 }
 
 void PixelCanvas::FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
+    // Nearly every call of a generation ends at the comparison below: the way there is short,
+    // and all else is in FillChangedCell.
+    const std::uint32_t packed = Pack(brush);
+    brush_ = packed;
+    if (ready_ && IsVisibleCell(column, row)) {
+        const std::int32_t index = CellOrderIndex(column, row);
+        penCell_ = index;
+        const std::uint8_t shown = shown_[static_cast<std::size_t>(index)];
+        if (shown != 0 && brushes_[shown - 1U] == packed) return;
+    }
+    FillChangedCell(column, row, brush);
+}
+
+// Kept out of FillCell, whose way to a skipped cell then needs no stack frame.
+[[gnu::noinline]] void PixelCanvas::FillChangedCell(std::int32_t column, std::int32_t row,
+                                                    Rgb brush) {
     if (!shortcuts_ || !IsVisibleCell(column, row) || buffer_.pixels == nullptr) {
         Canvas::FillCell(column, row, brush);
         return;
     }
-    // Nearly every call of a generation ends at the comparison below: keep the way there short.
     const std::int32_t index = CellOrderIndex(column, row);
     penCell_ = index;
-    brush_ = Pack(brush);
     std::uint8_t brushIndex = 0;
     for (std::size_t k = 0; k < brushCount_; ++k) {
         if (brushes_[k] == brush_) {
@@ -356,6 +372,7 @@ void PixelCanvas::FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
     }
     if (brushIndex == 0) brushIndex = AddBrush(brush_);
     if (!prepared_) PrepareCells();
+    ready_ = true;
     if (shown_[static_cast<std::size_t>(index)] == brushIndex) return;
     DrawKeptCell(index, brushIndex);
 }

@@ -103,6 +103,7 @@ class PixelCanvas : public Canvas {
                     std::vector<std::int64_t>& starts) const;
     std::int32_t FindCover(std::uint16_t stamp, std::uint16_t neighbourStamp, std::int64_t shiftX,
                            std::int64_t shiftY);
+    void FillChangedCell(std::int32_t column, std::int32_t row, Rgb brush);
     std::uint8_t AddBrush(std::uint32_t brush);
     const std::uint32_t* StampPixels(Stamp& stamp, std::uint8_t brushIndex);
     void DrawKeptCell(std::int32_t index, std::uint8_t brushIndex);
@@ -119,13 +120,15 @@ class PixelCanvas : public Canvas {
 
     // The cells' pictures for the attached buffer, made on the first FillCell after Attach.
     bool prepared_ = false;
+    // The shortcuts are on, the buffer attached and the cells prepared: FillCell may skip.
+    bool ready_ = false;
     std::vector<Stamp> stamps_;
     std::vector<Cover> covers_;
     std::vector<KeptCell> kept_;  // per pair in cell order
     std::vector<Repair> repairs_;
     // Per pair in cell order, the brush its picture shows: an index into brushes_ plus 1;
     // 0: not known.
-    std::vector<std::uint8_t> shown_;
+    std::array<std::uint8_t, CellOrderCount> shown_{};
     bool anyShown_ = false;
     // The brushes seen, in the order first seen. The field alternates two; more than fit make
     // the canvas start afresh.
