@@ -36,8 +36,9 @@ double CpuSeconds(long pid) {
     if (end == std::string::npos) return 0.0;
     unsigned long long user = 0;
     unsigned long long system = 0;
-    if (std::sscanf(text.c_str() + end + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
-                    &user, &system) != 2) {
+    if (std::sscanf(text.c_str() + end + 1,
+                    " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                    &system) != 2) {
         return 0.0;
     }
     return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
@@ -63,10 +64,11 @@ class FloorWindow : public QWidget {
         for (int k = 0; k < 4; ++k) {
             const int x = 10 + 15 * k;
             const int y = k % 2 == 0 ? 2 : 12;
-            painter.setBrush((frame_ + k) % 2 == 0 ? QColor(0, 128, 0) : palette().button().color());
-            painter.drawPolygon(QPolygon({QPoint(x, y + 10), QPoint(x + 5, y), QPoint(x + 15, y),
-                                          QPoint(x + 20, y + 10), QPoint(x + 15, y + 20),
-                                          QPoint(x + 5, y + 20)}));
+            painter.setBrush((frame_ + k) % 2 == 0 ? QColor(0, 128, 0)
+                                                   : palette().button().color());
+            painter.drawPolygon(
+                QPolygon({QPoint(x, y + 10), QPoint(x + 5, y), QPoint(x + 15, y),
+                          QPoint(x + 20, y + 10), QPoint(x + 15, y + 20), QPoint(x + 5, y + 20)}));
         }
     }
 
