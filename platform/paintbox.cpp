@@ -23,24 +23,28 @@ PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
     // The picture is opaque and fully ours: no background erase before paintEvent.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    canvas_.OnTouched = [this] { ScheduleUpdate(); };
 }
 
-std::int32_t PaintBox::Scale() const {
-    return std::max(1, static_cast<std::int32_t>(std::lround(devicePixelRatioF())));
+double PaintBox::Ratio() const { return devicePixelRatioF(); }
+
+QPoint PaintBox::ImagePixel(QPoint point) const {
+    const double ratio = Ratio();
+    return {static_cast<int>(ToBuffer(point.x(), ratio)),
+            static_cast<int>(ToBuffer(point.y(), ratio))};
 }
 
 void PaintBox::EnsureImage() {
-    const std::int32_t scale = Scale();
-    const QSize wanted(std::max(1, width()) * scale, std::max(1, height()) * scale);
-    if (!image_.isNull() && image_.size() == wanted &&
-        static_cast<std::int32_t>(image_.devicePixelRatio()) == scale) {
+    const double ratio = Ratio();
+    // Whole image pixels over the box, the last ones perhaps only partly on it.
+    const QSize wanted(static_cast<int>(std::ceil(std::max(1, width()) * ratio)),
+                       static_cast<int>(std::ceil(std::max(1, height()) * ratio)));
+    if (!image_.isNull() && image_.size() == wanted && image_.devicePixelRatio() == ratio) {
         return;
     }
     image_ = QImage(wanted, QImage::Format_RGB32);
-    image_.setDevicePixelRatio(scale);
+    image_.setDevicePixelRatio(ratio);
     image_.fill(palette().color(QPalette::Button));
-    canvas_.Attach(&image_, scale);
+    canvas_.Attach(&image_);
     if (!painting_) {
         painting_ = true;
         emit Paint();
@@ -76,7 +80,7 @@ void PaintBox::ScheduleUpdate() {
 
 void PaintBox::SendUpdate() {
     updatePending_ = false;
-    const QRect area = (dirty_ | canvas_.TakeTouched()).intersected(rect());
+    const QRect area = (dirty_ | canvas_.TakeDirtyArea()).intersected(rect());
     dirty_ = QRect();
     if (!area.isEmpty()) update(area);
 }
@@ -84,18 +88,26 @@ void PaintBox::SendUpdate() {
 void PaintBox::paintEvent(QPaintEvent* event) {
     EnsureImage();
     QPainter painter(this);
+    // The image pixels under the area, drawn one to one onto the device's: the target is their
+    // own extent in box pixels, so nothing is stretched.
     const QRect area = event->rect();
-    const std::int32_t scale = Scale();
-    painter.drawImage(
-        area, image_,
-        QRect(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale));
+    const double ratio = image_.devicePixelRatio();
+    const QRect source = QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
+                                      static_cast<int>(std::floor(area.top() * ratio))),
+                               QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
+                                      static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1))
+                             .intersected(image_.rect());
+    if (source.isEmpty()) return;
+    const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio,
+                        source.height() / ratio);
+    painter.drawImage(target, image_, QRectF(source));
 }
 
 void PaintBox::changeEvent(QEvent* event) {
     // A new palette changes the dead-cell colour: draw the picture anew.
     if (event->type() == QEvent::PaletteChange) {
         image_ = QImage();
-        canvas_.Attach(&image_, Scale());
+        canvas_.Attach(nullptr);
         update();
     }
     QWidget::changeEvent(event);

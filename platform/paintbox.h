@@ -6,17 +6,18 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 
 class QWindow;
 
 namespace hexlife {
 
 // A widget whose picture is whatever was drawn on its canvas. Drawing outside a paint request
-// shows too: the canvas is a backing image at the screen's resolution, and every draw marks
-// what it touched for the next screen update. Paint asks for the whole picture anew whenever the
-// image has to be made (first show, a new size or device pixel ratio); other paint requests are
-// answered from the image, which always holds the current picture.
+// shows too: the canvas is a backing image at the window's own device pixel ratio (whatever it
+// is, never rounded), and every draw marks what it made dirty for the next screen update. Paint
+// asks for the whole picture anew whenever the image has to be made (first show, a new size or
+// device pixel ratio); other paint requests are answered from the image, which always holds the
+// current picture.
 //
 // Its mouse events come the way the field expects them, not the way Qt delivers them to a
 // widget. A left press on the box holds the mouse for it until the left button is released:
@@ -35,10 +36,13 @@ class PaintBox : public QWidget {
     explicit PaintBox(QWidget* parent = nullptr);
 
     Canvas& GetCanvas();
-    // The backing image (for reading pixels back); made on first use.
+    // The backing image (for reading pixels back); made on first use. A copy of it shares its
+    // pixels until the next drawing.
     const QImage& Image();
-    // Whole device pixels per box pixel.
-    std::int32_t Scale() const;
+    // The device pixel ratio the picture is drawn at.
+    double Ratio() const;
+    // The image pixel at which the box's pixel point is drawn (its top-left, pen included).
+    QPoint ImagePixel(QPoint point) const;
 
     // Asks for the screen update of what has been drawn now instead of after the current event;
     // where the window's updates are paced, its frame pacer's ShowNow then puts it on the screen.
@@ -71,6 +75,8 @@ class PaintBox : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class ImageCanvas;  // tells the box that some of the picture is dirty
+
     void EnsureImage();
     void MarkDirty(const QRect& rect);
     // One deferred screen update for all that is drawn in the current event.
@@ -83,8 +89,8 @@ class PaintBox : public QWidget {
     void LoseMouse();
 
     QImage image_;
-    // Collects what it draws on; every cell of a step adds to that.
-    ImageCanvas canvas_;
+    // Collects what it makes dirty; every cell of a step adds to that.
+    ImageCanvas canvas_{*this};
     QRect dirty_;  // marked by the box itself
     bool updatePending_ = false;
     bool painting_ = false;

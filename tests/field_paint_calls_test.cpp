@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -214,6 +215,42 @@ TEST_F(FieldPaintCalls, SampleCellsAreALiveThenADeadCellWhateverTheBoard) {
         DrawSampleCells(samples, dead);
         ExpectSameCalls(samples.calls, expected);
     }
+}
+
+// A canvas that keeps cells is handed each one whole; the cells come in cell order, each
+// visible cell once, and the order's numbering is the loops' own.
+TEST_F(FieldPaintCalls, DrawAllCellsHandsEveryVisibleCellOnceInCellOrder) {
+    struct CellCanvas final : Canvas {
+        void MoveTo(std::int32_t, std::int32_t) override { ++others; }
+        void LineTo(std::int32_t, std::int32_t) override { ++others; }
+        void Polygon(std::span<const Point>) override { ++others; }
+        void SetBrushColor(Rgb) override { ++others; }
+        void FillCell(std::int32_t column, std::int32_t row, Rgb brush) override {
+            cells.push_back({column, row, brush});
+        }
+        struct Filled {
+            std::int32_t column, row;
+            Rgb brush;
+        };
+        std::vector<Filled> cells;
+        int others = 0;
+    } cells;
+    DrawAllCells(cells, dead);
+    EXPECT_EQ(cells.others, 0);
+    std::vector<std::int32_t> seen;
+    for (const auto& cell : cells.cells) {
+        ASSERT_TRUE(Visible(cell.column, cell.row)) << cell.column << ", " << cell.row;
+        EXPECT_EQ(cell.brush, (Cells[cell.column][cell.row] != 0 ? Rgb{0, 128, 0} : dead));
+        seen.push_back(CellOrderIndex(cell.column, cell.row));
+    }
+    EXPECT_EQ(seen.size(), 1034U);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    std::int32_t index = 0;
+    for (std::int32_t c = 0; c < 39; ++c) {
+        for (std::int32_t r = 0; r < 28; ++r) EXPECT_EQ(CellOrderIndex(c, r), index++);
+    }
+    EXPECT_EQ(CellOrderCount, index);
 }
 
 // Counts the reads of Cells (and of the row's worth of memory before it) while it lives. The

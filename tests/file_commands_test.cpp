@@ -49,7 +49,7 @@
 
 #include "core/board.h"
 #include "files/position.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -119,8 +119,7 @@ QPoint CellCentre(std::int32_t column, std::int32_t row) {
 }
 
 QColor FieldPixel(TForm1& form, QPoint point) {
-    const std::int32_t scale = form.Field->Scale();
-    return form.Field->Image().pixelColor(point.x() * scale, point.y() * scale);
+    return form.Field->Image().pixelColor(form.Field->ImagePixel(point));
 }
 
 // A click on a cell of the field, with the pointer really there (picking reads the pointer),

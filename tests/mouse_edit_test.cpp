@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -166,7 +166,7 @@ class MouseEditTest : public ::testing::Test {
     }
 
     QColor Pixel(QPoint fieldPoint) {
-        return form.Field->Image().pixelColor(fieldPoint * form.Field->Scale());
+        return form.Field->Image().pixelColor(form.Field->ImagePixel(fieldPoint));
     }
     QColor StateColour(Cell cell) const {
         return Cells[cell.first][cell.second] != 0 ? ToQColor(clGreen) : form.DeadColor();

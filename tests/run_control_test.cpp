@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -118,12 +118,11 @@ QPoint CellCentre(std::int32_t column, std::int32_t row) {
 // True when every visible cell on the field shows the colour of its state in Cells.
 bool PictureShowsCells(TForm1& form) {
     const QImage& image = form.Field->Image();
-    const std::int32_t scale = form.Field->Scale();
     const QColor dead = form.DeadColor();
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
-            const QPoint p = CellCentre(c, r) * scale;
+            const QPoint p = form.Field->ImagePixel(CellCentre(c, r));
             const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : dead;
             if (image.pixelColor(p) != want) return false;
         }
@@ -430,12 +429,14 @@ bool ScreenShowsCells(TForm1& form) {
     QPaintDevice* device = form.backingStore()->paintDevice();
     if (device->devType() != QInternal::Image) return false;
     const QImage& shown = *static_cast<QImage*>(device);
-    const std::int32_t scale = form.Field->Scale();
+    const double ratio = form.Field->Ratio();
     const QPoint origin = form.Field->mapTo(&form, QPoint(0, 0));
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
-            const QPoint p = (origin + CellCentre(c, r)) * scale;
+            const QPoint at = origin + CellCentre(c, r);
+            const QPoint p(static_cast<int>(ToBuffer(at.x(), ratio)),
+                           static_cast<int>(ToBuffer(at.y(), ratio)));
             const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : form.DeadColor();
             if (shown.pixelColor(p) != want) return false;
         }
