@@ -1,7 +1,9 @@
 #include "platform/paintbox.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -15,6 +17,9 @@
 namespace hexlife {
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+    // The events of every object pass eventFilter: its window's mouse events, and the closing of
+    // every popup, whichever window it belongs to.
+    qApp->installEventFilter(this);
     // The picture is opaque and fully ours: no background erase before paintEvent.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -120,14 +125,8 @@ void PaintBox::showEvent(QShowEvent* event) {
 }
 
 // The window's own mouse events, before Qt hands them to a widget: each one comes once, and
-// whatever widget Qt would choose.
-void PaintBox::WatchWindow() {
-    QWindow* window = this->window()->windowHandle();
-    if (window == watched_) return;
-    if (watched_ != nullptr) watched_->removeEventFilter(this);
-    watched_ = window;
-    if (window != nullptr) window->installEventFilter(this);
-}
+// whatever widget Qt would choose. The application-wide filter (see the constructor) sees them.
+void PaintBox::WatchWindow() { watched_ = this->window()->windowHandle(); }
 
 bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
     if (!isVisible()) return false;
@@ -140,12 +139,21 @@ bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
 }
 
 bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        // A popup that closes while a button is held was closed by that button's press.
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget->windowType() == Qt::Popup && QGuiApplication::mouseButtons() != Qt::NoButton) {
+            popupClick_ = true;
+        }
+        return false;
+    }
     if (watched != watched_) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (PopupClick(event->type(), mouse->buttons())) break;
             RouteMouse(*mouse, UnderPointer(mouse->globalPosition()));
             break;
         }
@@ -163,6 +171,23 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return false;
+}
+
+// A press that closes a menu or a selector's list does only that: neither it nor anything until
+// every button is up edits the field. Where a popup grabs no pointer (Wayland) that press comes
+// to this window while the popup is open, before Qt closes the popup; under X11 the popup's grab
+// takes the press, the popup closes with the button held (seen in eventFilter), and this window
+// gets only the moves and the release.
+bool PaintBox::PopupClick(QEvent::Type type, Qt::MouseButtons buttons) {
+    if (type == QEvent::MouseButtonPress && QApplication::activePopupWidget() != nullptr) {
+        popupClick_ = true;
+    }
+    if (!popupClick_) return false;
+    if (buttons == Qt::NoButton) popupClick_ = false;
+    holding_ = false;
+    otherHolds_ = false;
+    LoseMouse();
+    return true;
 }
 
 // Picking reads where the pointer is now, not where the event says it was. But Qt makes up mouse

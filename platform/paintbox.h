@@ -26,7 +26,9 @@ namespace hexlife {
 // hold the box gets moves and releases only while the pointer is over it and it is enabled. Qt
 // instead sends everything to the widget that got the first press, until all buttons are up, and
 // a disabled widget nothing at all; so the box watches its window's mouse events itself, and its
-// enabled state is its own rather than QWidget's (which would cut off a drag under way).
+// enabled state is its own rather than QWidget's (which would cut off a drag under way). A press
+// that closes a menu or a selector's list, and everything after it until every button is up,
+// never reaches the box.
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -81,6 +83,7 @@ class PaintBox : public QWidget {
     void ScheduleUpdate();
     void WatchWindow();
     bool UnderPointer(const QPointF& globalPosition) const;
+    bool PopupClick(QEvent::Type type, Qt::MouseButtons buttons);
     QPoint PointerAt(const QMouseEvent& event) const;
     void RouteMouse(const QMouseEvent& event, bool over);
     void LoseMouse();
@@ -97,6 +100,7 @@ class PaintBox : public QWidget {
     bool holding_ = false;     // a left press on the box holds the mouse for it
     bool otherHolds_ = false;  // a left press elsewhere holds it for another control
     bool seeing_ = false;      // the last mouse event reached the box
+    bool popupClick_ = false;  // the buttons held were pressed to close a popup
 };
 
 }  // namespace hexlife

@@ -7,8 +7,10 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -27,6 +29,7 @@
 #include "core/board.h"
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
+#include "platform/ruleselector.h"
 #include "platform/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
@@ -842,6 +845,70 @@ TEST_F(MouseEditTest, AMiddlePressOffTheFieldLeavesALeftDragOnTheFieldFree) {
     mouse.Release(Qt::MiddleButton);
     EXPECT_EQ(CellsAt(1), (std::set<Cell>{{20, 20}, {21, 21}, {22, 20}}));
     ExpectPictureShowsCells();
+}
+
+// ---- Popups ----
+
+// A press while a menu or a selector's list is open only closes it: a click, a right click and
+// a drag from there edit nothing, and the next click edits as usual. Where a popup grabs no
+// pointer (Wayland) the press comes to the main window itself; where it grabs the pointer (X11)
+// the press goes to the popup's window, and only the moves and the release to the main window.
+TEST_F(MouseEditTest, APressThatClosesAPopupEditsNothing) {
+    struct Case {
+        const char* popup;
+        Qt::MouseButton button;
+        bool drag;
+        bool grabbed;
+    };
+    const Case cases[] = {
+        {"menu", Qt::LeftButton, false, false},      {"menu", Qt::RightButton, false, false},
+        {"menu", Qt::LeftButton, true, false},       {"selector", Qt::LeftButton, false, false},
+        {"selector", Qt::RightButton, false, false}, {"selector", Qt::RightButton, true, false},
+        {"selector", Qt::LeftButton, true, false},   {"menu", Qt::LeftButton, true, true},
+        {"menu", Qt::RightButton, false, true},      {"selector", Qt::LeftButton, false, true},
+        {"selector", Qt::LeftButton, true, true},    {"selector", Qt::RightButton, true, true},
+    };
+    const Cell pressed{10, 5};
+    const std::vector<Cell> passed{{11, 5}, {12, 5}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.popup) + ", button " +
+                     std::to_string(static_cast<int>(test.button)) +
+                     (test.drag ? ", drag" : ", click") + (test.grabbed ? ", grabbed" : ""));
+        ClearField();
+        // Live under a right press, dead under a left one: either edit would show.
+        const std::uint8_t state = test.button == Qt::RightButton ? 1 : 0;
+        Cells[pressed.first][pressed.second] = state;
+        for (const Cell& cell : passed) Cells[cell.first][cell.second] = state;
+        form.DrawAllCells();
+        const std::set<Cell> before = CellsAt(1);
+
+        if (std::string(test.popup) == "menu") {
+            form.File1->popup(form.mapToGlobal(QPoint(0, 0)));
+        } else {
+            form.ComboBox2->showPopup();
+        }
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        mouse.MoveTo(CellCentre(pressed));
+        if (test.grabbed) {
+            QWindow* window = popup->window()->windowHandle();
+            QTest::mousePress(window, test.button, {},
+                              window->mapFromGlobal(form.Field->mapToGlobal(CellCentre(pressed))));
+        } else {
+            mouse.Press(test.button);
+        }
+        if (test.drag) {
+            for (const Cell& cell : passed) mouse.MoveTo(CellCentre(cell));
+        }
+        mouse.Release(test.button);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the press closes the popup";
+        EXPECT_EQ(CellsAt(1), before);
+
+        mouse.MoveTo(CellCentre(pressed));
+        mouse.Click(test.button);
+        EXPECT_EQ(Cells[pressed.first][pressed.second], 1 - state) << "the next click edits";
+        ExpectPictureShowsCells();
+    }
 }
 
 }  // namespace
