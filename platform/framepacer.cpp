@@ -6,6 +6,10 @@
 #include <QWidget>
 #include <algorithm>
 
+// Qt repaints a window and hands it to the window system once per update request; a window whose
+// contents change faster than the display shows them (the field and the generation label while
+// running at 1 ms) would be painted and sent a thousand times a second, for frames nobody sees.
+
 namespace hexlife {
 
 FramePacer::FramePacer(QWidget* window) : QObject(window), window_(window) {

@@ -9,12 +9,9 @@ class QWidget;
 
 namespace hexlife {
 
-// Holds a window's screen updates to the display's frame rate. Qt repaints a window and hands
-// it to the window system once per update request; a window whose contents change faster than
-// the display shows them (the field and the generation label while running at 1 ms) would be
-// painted and sent a thousand times a second, for frames nobody sees. The first request after
-// an idle moment goes through at once; the requests that follow within a frame are held, and
-// one repaint at the end of the frame shows all that changed meanwhile. Each repaint shows the
+// Holds a window's screen updates to the display's frame rate. The first request after an idle
+// moment goes through at once; the requests that follow within a frame are held, and one
+// repaint at the end of the frame shows all that changed meanwhile. Each repaint shows the
 // window as it is between two events: never half of one step.
 class FramePacer : public QObject {
     Q_OBJECT

@@ -126,6 +126,9 @@ void PaintBox::showEvent(QShowEvent* event) {
 
 // The window's own mouse events, before Qt hands them to a widget: each one comes once, and
 // whatever widget Qt would choose. The application-wide filter (see the constructor) sees them.
+// Qt's own routing is not the field's: it sends everything to the widget that got the first
+// press, until all buttons are up, and a disabled widget nothing at all (which would cut off a
+// drag under way); hence the box's own enabled state too.
 void PaintBox::WatchWindow() { watched_ = this->window()->windowHandle(); }
 
 bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
@@ -225,7 +228,7 @@ void PaintBox::RouteMouse(const QMouseEvent& event, bool over) {
         LoseMouse();
         return;
     }
-    seeing_ = true;
+    lastEventReached_ = true;
     switch (type) {
         case QEvent::MouseButtonPress:
             if (button == Qt::LeftButton) holding_ = true;
@@ -242,8 +245,8 @@ void PaintBox::RouteMouse(const QMouseEvent& event, bool over) {
 }
 
 void PaintBox::LoseMouse() {
-    if (!seeing_) return;
-    seeing_ = false;
+    if (!lastEventReached_) return;
+    lastEventReached_ = false;
     emit MouseLeave();
 }
 

@@ -23,12 +23,9 @@ namespace hexlife {
 // widget. A left press on the box holds the mouse for it until the left button is released:
 // meanwhile every move and every release reaches it, wherever the pointer is, and also after the
 // box was disabled. A right or middle press holds nothing, wherever it happened: without a left
-// hold the box gets moves and releases only while the pointer is over it and it is enabled. Qt
-// instead sends everything to the widget that got the first press, until all buttons are up, and
-// a disabled widget nothing at all; so the box watches its window's mouse events itself, and its
-// enabled state is its own rather than QWidget's (which would cut off a drag under way). A press
-// that closes a menu or a selector's list, and everything after it until every button is up,
-// never reaches the box.
+// hold the box gets moves and releases only while the pointer is over it and it is enabled
+// (Enabled, the box's own state, not QWidget's). A press that closes a menu or a selector's list,
+// and everything after it until every button is up, never reaches the box.
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -97,10 +94,10 @@ class PaintBox : public QWidget {
 
     QPointer<QWindow> watched_;  // the window whose mouse events are routed here
     bool enabled_ = true;
-    bool holding_ = false;     // a left press on the box holds the mouse for it
-    bool otherHolds_ = false;  // a left press elsewhere holds it for another control
-    bool seeing_ = false;      // the last mouse event reached the box
-    bool popupClick_ = false;  // the buttons held were pressed to close a popup
+    bool holding_ = false;           // a left press on the box holds the mouse for it
+    bool otherHolds_ = false;        // a left press elsewhere holds it for another control
+    bool lastEventReached_ = false;  // the last mouse event reached the box: MouseLeave is owed
+    bool popupClick_ = false;        // the buttons held were pressed to close a popup
 };
 
 }  // namespace hexlife

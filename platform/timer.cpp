@@ -10,6 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+// QTimer alone drifts (a tick that comes late pushes all later ones back) and the event loop
+// waits in whole milliseconds, so the ticks come from a repeating Linux timer descriptor with
+// nanosecond precision, which keeps its own fixed grid and wakes the event loop like any other
+// input: one read a tick, no re-arming.
+
 namespace hexlife {
 
 namespace {

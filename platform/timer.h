@@ -12,12 +12,8 @@ namespace hexlife {
 
 // A repeating timer with the behaviour the run control relies on: the first tick comes one
 // interval after it is enabled, a new interval restarts the wait, and the ticks keep the
-// interval's cadence on average even at 1 ms. QTimer alone drifts (a tick that comes late
-// pushes all later ones back) and the event loop waits in whole milliseconds, so the ticks come
-// from a repeating Linux timer descriptor with nanosecond precision, which keeps its own fixed
-// grid and wakes the event loop like any other input: one read a tick, no re-arming. Ticks
-// that a late wake-up missed are delivered one per pass of the event loop until the timer has
-// caught up.
+// interval's cadence on average even at 1 ms. Ticks that a late wake-up missed are delivered
+// one per pass of the event loop until the timer has caught up.
 class Timer : public QObject {
     Q_OBJECT
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "tests/field_cases.h"
 
 namespace hexlife {
 namespace {
@@ -21,9 +22,9 @@ namespace {
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 
-bool Visible(std::int32_t c, std::int32_t r) {
-    return c >= 0 && c <= 38 && r >= 0 && r <= 26 && !(c % 2 == 1 && r == 0);
-}
+using test::PickCase;
+using test::PickCases;
+using test::Visible;
 
 TEST(Geometry, VisibleCells) {
     std::int32_t count = 0;
@@ -200,40 +201,13 @@ std::string Disagreement(std::int32_t x, std::int32_t y) {
 }
 
 TEST(Picking, EdgePoints) {
-    struct Case {
-        std::int32_t x, y;
-        std::int32_t column, row;
-        bool outside;
-    };
-    const Case cases[] = {
-        {19, 21, 0, 0, false},  // in odd (1, 1) near its left corner
-        {19, 23, 0, 1, false},
-        {35, 21, 2, 0, false},  // in odd (1, 1) near its right corner
-        {12, 22, 0, 0, false},  // edge of even (0, 0) and (0, 1): the upper cell
-        {27, 32, 1, 2, false},  // edge of odd (1, 1) and (1, 2): the lower cell
-        {12, 0, 0, -1, true},   // above column 0
-        {12, 1, 0, -1, true},
-        {12, 2, 0, -1, true},
-        {12, 3, 0, 0, false},
-        {30, 5, 1, 0, true},       // the strip above odd column 1
-        {4, 92, -1, 4, true},      // just inside the left corner of (0, 4)
-        {590, 92, 39, 5, true},    // just inside the right corner of (38, 4)
-        {1, 300, -1, 14, true},    // the left frame
-        {590, 300, 39, 15, true},  // right of the last column
-        {27, 531, 1, 26, false},   // the bottom odd cell
-        {27, 532, 1, 27, true},    // its bottom edge
-        {12, 542, 0, 26, false},   // the bottom edge of (0, 26)
-        {12, 543, 0, 27, true},
-        // Just within reach of the outermost centres, 1000 px being out of reach.
-        {1611, 1092, 40, 54, true},
-        {1211, 1892, 40, 54, true},
-        {-1017, -28, -2, -2, true},
-    };
-    for (const Case& test : cases) {
+    for (const PickCase& test : PickCases) {
+        SCOPED_TRACE(std::string(test.what) + " at (" + std::to_string(test.x) + ", " +
+                     std::to_string(test.y) + ")");
         const LocatedCell got = CellAtPoint(test.x, test.y);
-        EXPECT_EQ(got.column, test.column) << "at (" << test.x << ", " << test.y << ")";
-        EXPECT_EQ(got.row, test.row) << "at (" << test.x << ", " << test.y << ")";
-        EXPECT_EQ(got.outside, test.outside) << "at (" << test.x << ", " << test.y << ")";
+        EXPECT_EQ(got.column, test.column);
+        EXPECT_EQ(got.row, test.row);
+        EXPECT_EQ(got.outside, test.outside);
         EXPECT_EQ(Disagreement(test.x, test.y), "");
     }
 

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
+#include "tests/field_cases.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
@@ -44,8 +46,6 @@ using test::AnswerFileDialog;
 using test::DialogSeen;
 using test::ModalScript;
 using test::ProgramWindows;
-
-constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
 
 using Cell = std::pair<std::int32_t, std::int32_t>;  // column, row
 
@@ -66,7 +66,7 @@ std::vector<std::uint8_t> Plane() { return {&Cells[0][0], &Cells[0][0] + PlaneSi
 // Every cell the program may hold live, hidden ones included (column 39 only ever dies).
 void FillBoard() {
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
-        for (std::int32_t r = 0; r <= RowCount; ++r) Cells[c][r] = 1;
+        for (std::int32_t r = 0; r < RowCountWithHidden; ++r) Cells[c][r] = 1;
     }
 }
 
@@ -196,58 +196,22 @@ class MouseEditTest : public ::testing::Test {
 
 // ---- Picking ----
 
-struct PickCase {
-    QPoint point;  // in the field's pixels
-    std::int32_t column;
-    std::int32_t row;
-    bool outside;
-    const char* what;
-};
-constexpr std::int32_t Any = -1000;  // a part of the pair that the case does not pin down
-
-const PickCase PickCases[] = {
-    {{12, 12}, 0, 0, false, "centre of the first even cell"},
-    {{27, 22}, 1, 1, false, "centre of the first odd cell"},
-    {{582, 12}, 38, 0, false, "centre of the top-right cell"},
-    {{12, 532}, 0, 26, false, "centre of the bottom-left cell"},
-    {{582, 532}, 38, 26, false, "centre of the bottom-right even cell"},
-    {{567, 522}, 37, 26, false, "centre of the bottom-right odd cell"},
-    {{297, 262}, 19, 13, false, "centre of a middle odd cell"},
-    {{19, 21}, 0, 0, false, "left corner of (1, 1) picks its neighbour"},
-    {{19, 23}, 0, 1, false, "just below it"},
-    {{35, 21}, 2, 0, false, "right corner of (1, 1) picks its neighbour"},
-    {{12, 22}, 0, 0, false, "edge of two even cells picks the upper"},
-    {{27, 32}, 1, 2, false, "edge of two odd cells picks the lower"},
-    {{12, 0}, Any, Any, true, "top frame line"},
-    {{12, 1}, Any, Any, true, "above the board"},
-    {{12, 2}, Any, Any, true, "top edge of (0, 0)"},
-    {{12, 3}, 0, 0, false, "first row of (0, 0)"},
-    {{30, 5}, 1, 0, true, "strip above odd column 1: its hidden row 0"},
-    {{4, 92}, -1, Any, true, "left corner of (0, 4)"},
-    {{590, 92}, 39, Any, true, "right corner of (38, 4)"},
-    {{1, 300}, Any, Any, true, "left frame"},
-    {{590, 300}, Any, Any, true, "right of the last column"},
-    {{27, 531}, 1, 26, false, "bottom odd cell"},
-    {{27, 532}, Any, Any, true, "bottom edge of the bottom odd cell"},
-    {{12, 542}, 0, 26, false, "bottom edge of (0, 26)"},
-    {{12, 543}, Any, Any, true, "under the board"},
-};
-
+// The shared picking points that lie on the field, with the pointer really there.
 TEST_F(MouseEditTest, PointerIsPickedAtTheEdgesOfTheCells) {
-    for (const PickCase& test : PickCases) {
-        SCOPED_TRACE(std::string(test.what) + " at " + Describe(test.point));
-        mouse.Place(test.point);
+    std::int32_t onField = 0;
+    for (const test::PickCase& test : test::PickCases) {
+        const QPoint point{test.x, test.y};
+        if (!form.Field->rect().contains(point)) continue;
+        ++onField;
+        SCOPED_TRACE(std::string(test.what) + " at " + Describe(point));
+        mouse.Place(point);
 
-        std::int32_t column = Any, row = Any;
+        std::int32_t column = -1000, row = -1000;
         bool outside = !test.outside;
         form.LocateCell(column, row, outside);
         EXPECT_EQ(outside, test.outside);
-        if (test.column != Any) {
-            EXPECT_EQ(column, test.column);
-        }
-        if (test.row != Any) {
-            EXPECT_EQ(row, test.row);
-        }
+        EXPECT_EQ(column, test.column);
+        EXPECT_EQ(row, test.row);
 
         // A left click on an empty board makes exactly the picked cell live, a right click on
         // a full one makes exactly it dead; outside, neither changes a thing.
@@ -267,6 +231,8 @@ TEST_F(MouseEditTest, PointerIsPickedAtTheEdgesOfTheCells) {
             }
         }
     }
+    // All but the three far out of the window.
+    EXPECT_EQ(onField, static_cast<std::int32_t>(std::size(test::PickCases)) - 3);
 }
 
 TEST_F(MouseEditTest, CellComesFromThePointerNotFromTheEvent) {

@@ -34,8 +34,8 @@ class Canvas {
     // Cell (column, row) of the board, filled with brush and outlined with the pen: the brush
     // set, then the polygon of CellPolygon(column, row), and the brush stays set. A canvas that
     // keeps the board's cells may draw it another way with the same pixels, and may leave out
-    // a cell that already shows in that brush. Any pair is accepted; a pair that is no visible
-    // cell is drawn as its polygon all the same.
+    // a cell that already shows in that brush. A pair that is no visible cell is drawn as its
+    // polygon all the same (pairs in CellPolygon's range).
     virtual void FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
         SetBrushColor(brush);
         Polygon(CellPolygon(column, row));

@@ -20,8 +20,8 @@ void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, Rgb deadCol
 }
 
 void DrawAllCells(Canvas& canvas, Rgb deadColor) {
-    for (std::int32_t c = 0; c < CellOrderColumns; ++c) {
-        for (std::int32_t r = 0; r < CellOrderRows; ++r) DrawCell(canvas, c, r, deadColor);
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r < RowCountWithHidden; ++r) DrawCell(canvas, c, r, deadColor);
     }
 }
 

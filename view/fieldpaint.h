@@ -11,11 +11,9 @@ namespace hexlife {
 // Neighbouring cells share their outlines, and where two cells' pictures overlap the one drawn
 // later shows, so a full paint's picture is this order's; a canvas that keeps cells keeps them
 // in it. CellOrderIndex numbers the pairs 0 .. CellOrderCount - 1 in drawing order.
-inline constexpr std::int32_t CellOrderColumns = 2 * EvenColumnCount - 1;
-inline constexpr std::int32_t CellOrderRows = RowCount + 1;
-inline constexpr std::int32_t CellOrderCount = CellOrderColumns * CellOrderRows;
+inline constexpr std::int32_t CellOrderCount = ColumnCount * RowCountWithHidden;
 constexpr std::int32_t CellOrderIndex(std::int32_t column, std::int32_t row) {
-    return column * CellOrderRows + row;
+    return column * RowCountWithHidden + row;
 }
 
 // The whole field: the frame, the outline lattice, then every cell. width x height is the

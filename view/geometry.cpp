@@ -8,12 +8,6 @@ namespace hexlife {
 
 namespace {
 
-constexpr std::int32_t s = HexSide;
-constexpr std::int32_t p = HexRowHalf;
-constexpr std::int32_t i = HexInset;
-constexpr std::int32_t q = HexHalfHeight;
-constexpr std::int32_t m = FieldMargin;
-
 // Range of lattice indices the picking search visits.
 constexpr std::int32_t FirstLatticeIndex = -2;
 constexpr std::int32_t LastLatticeColumn = 2 * EvenColumnCount;
@@ -27,42 +21,36 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return d;
 }
 
+// The hexagon whose left corner has x and whose top edge has y, from the left corner clockwise.
+std::array<Point, 6> HexCorners(std::int32_t x, std::int32_t y) {
+    return {{{x, y + HexHalfHeight},
+             {x + HexInset, y},
+             {x + HexInset + HexSide, y},
+             {x + 2 * HexInset + HexSide, y + HexHalfHeight},
+             {x + HexInset + HexSide, y + 2 * HexHalfHeight},
+             {x + HexInset, y + 2 * HexHalfHeight}}};
+}
+
 }  // namespace
 
 std::array<Point, 6> CellPolygon(std::int32_t column, std::int32_t row) {
-    // Any pair is accepted (DrawCell is handed off-board ones): far-out corners wrap around as
-    // 32-bit values instead of overflowing.
-    const std::int64_t c = column;
-    const std::int64_t x = c * (s + i);
-    const std::int64_t y = 2 * p * static_cast<std::int64_t>(row);
-    const auto corner = [](std::int64_t px, std::int64_t py) {
-        return Point{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
-    };
-    if (column % 2 == 0) {
-        return {{corner(x + m, y + q + m), corner(x + i + m, y + m),
-                 corner((c + 1) * (s + i) + m, y + m), corner(s + 2 * i + x + m, y + q + m),
-                 corner((c + 1) * (s + i) + m, 2 * q + y + m), corner(x + i + m, 2 * q + y + m)}};
-    }
-    return {{corner(x + m, y + m), corner(x + i + m, y + m - q),
-             corner((c + 1) * (s + i) + m, y + m - q), corner(s + 2 * i + x + m, y + m),
-             corner((c + 1) * (s + i) + m, q + y + m), corner(x + i + m, q + y + m)}};
+    // The left corner's x and the top edge's y; odd columns sit half a cell higher.
+    const std::int32_t x = column * (HexSide + HexInset) + FieldMargin;
+    const std::int32_t y =
+        2 * HexRowHalf * row + FieldMargin - (column % 2 == 0 ? 0 : HexHalfHeight);
+    return HexCorners(x, y);
 }
 
 std::array<Point, 6> LatticeOutline(std::int32_t row, std::int32_t k) {
-    const std::int32_t x0 = 3 * s * k;
-    const std::int32_t y = 2 * p * row;
-    return {{{x0 + m, y + q + m},
-             {x0 + i + m, y + m},
-             {i + s + x0 + m, y + m},
-             {2 * i + s + x0 + m, y + q + m},
-             {i + s + x0 + m, 2 * q + y + m},
-             {x0 + i + m, 2 * q + y + m}}};
+    const std::int32_t x = 3 * HexSide * k + FieldMargin;
+    const std::int32_t y = 2 * HexRowHalf * row + FieldMargin;
+    return HexCorners(x, y);
 }
 
 std::array<Point, 2> LatticeConnector(std::int32_t row, std::int32_t k) {
-    const std::int32_t x0 = 3 * s * k;
-    const std::int32_t y = 2 * p * row;
-    return {{{2 * i + s + x0 + m, y + q + m}, {2 * i + 2 * s + x0 + m, y + q + m}}};
+    const std::int32_t x = 3 * HexSide * k + FieldMargin;
+    const std::int32_t y = 2 * HexRowHalf * row + FieldMargin + HexHalfHeight;
+    return {{{x + 2 * HexInset + HexSide, y}, {x + 2 * HexInset + 2 * HexSide, y}}};
 }
 
 std::array<Point, 4> FrameCorners(std::int32_t width, std::int32_t height) {
@@ -70,20 +58,20 @@ std::array<Point, 4> FrameCorners(std::int32_t width, std::int32_t height) {
 }
 
 LocatedCell CellAtPoint(std::int32_t fieldX, std::int32_t fieldY) {
-    const std::int64_t x = static_cast<std::int64_t>(fieldX) - m;
-    const std::int64_t y = static_cast<std::int64_t>(fieldY) - m;
+    const std::int64_t x = static_cast<std::int64_t>(fieldX) - FieldMargin;
+    const std::int64_t y = static_cast<std::int64_t>(fieldY) - FieldMargin;
 
-    // The centres (s + v(s+i), p + u(p+q)) form a rectangular grid, so the nearest one is the
-    // nearest column by x and the nearest row by y. Column boundaries fall between pixels; on a
-    // row tie the lower index wins, as it is met first.
-    const std::int64_t pitchX = s + i;
-    const std::int64_t pitchY = p + q;
-    const std::int64_t v = std::clamp<std::int64_t>(FloorDiv(x - s + pitchX / 2, pitchX),
+    // The centres (HexSide + v * pitchX, HexRowHalf + u * pitchY) form a rectangular grid, so the
+    // nearest one is the nearest column by x and the nearest row by y. Column boundaries fall
+    // between pixels; on a row tie the lower index wins, as it is met first.
+    const std::int64_t pitchX = HexSide + HexInset;
+    const std::int64_t pitchY = HexRowHalf + HexHalfHeight;
+    const std::int64_t v = std::clamp<std::int64_t>(FloorDiv(x - HexSide + pitchX / 2, pitchX),
                                                     FirstLatticeIndex, LastLatticeColumn);
-    const std::int64_t u = std::clamp<std::int64_t>(FloorDiv(y - p + (pitchY - 1) / 2, pitchY),
-                                                    FirstLatticeIndex, LastLatticeRow);
-    const std::int64_t dx = s + v * pitchX - x;
-    const std::int64_t dy = p + u * pitchY - y;
+    const std::int64_t u = std::clamp<std::int64_t>(
+        FloorDiv(y - HexRowHalf + (pitchY - 1) / 2, pitchY), FirstLatticeIndex, LastLatticeRow);
+    const std::int64_t dx = HexSide + v * pitchX - x;
+    const std::int64_t dy = HexRowHalf + u * pitchY - y;
     // No centre within reach: no cell, and an off-board pair so that DrawCell draws nothing.
     if (dx <= -SearchReach || dx >= SearchReach || dy <= -SearchReach || dy >= SearchReach ||
         dx * dx + dy * dy >= SearchReach * SearchReach) {
@@ -93,8 +81,8 @@ LocatedCell CellAtPoint(std::int32_t fieldX, std::int32_t fieldY) {
     auto column = static_cast<std::int32_t>(v);
     auto row = static_cast<std::int32_t>(u);
     // Remainders with the sign of the dividend: negative columns are never corrected and a
-    // negative y + p always is.
-    if (column % 2 == 1 && (y + p) % 20 <= p) ++row;
+    // negative y + HexRowHalf always is.
+    if (column % 2 == 1 && (y + HexRowHalf) % 20 <= HexRowHalf) ++row;
     return {column, row, !IsVisibleCell(column, row)};
 }
 

@@ -22,11 +22,12 @@ struct Point {
 
 // True for the 1034 cells that are drawn and can be edited.
 constexpr bool IsVisibleCell(std::int32_t column, std::int32_t row) {
-    return column >= 0 && column < 2 * EvenColumnCount - 1 && row >= 0 && row < RowCount &&
+    return column >= 0 && column < ColumnCount && row >= 0 && row < RowCount &&
            !(column % 2 == 1 && row == 0);
 }
 
-// Corners V0..V5 of a cell, clockwise on screen from the left corner.
+// Corners V0..V5 of a cell, clockwise on screen from the left corner; for column and row within
+// a million of the board, whose corners fit in 32 bits.
 std::array<Point, 6> CellPolygon(std::int32_t column, std::int32_t row);
 
 // Lattice piece k (0..19) of row r: the closed outline of even cell (2k, r), and for k < 19

@@ -296,7 +296,7 @@ void PixelCanvas::MoveTo(std::int32_t x, std::int32_t y) {
 void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     ForgetCells();
     if (penCell_ >= 0) {
-        penAt_ = CellPolygon(penCell_ / CellOrderRows, penCell_ % CellOrderRows)[0];
+        penAt_ = CellPolygon(penCell_ / RowCountWithHidden, penCell_ % RowCountWithHidden)[0];
         penCell_ = -1;
     }
     const BufferPoint from{ToBuffer(penAt_.x, buffer_.ratio), ToBuffer(penAt_.y, buffer_.ratio)};
@@ -405,8 +405,8 @@ void PixelCanvas::PrepareCells() {
     prepared_ = true;
     kept_.assign(CellOrderCount, KeptCell{});
     std::vector<std::int64_t> starts;
-    for (std::int32_t column = 0; column < CellOrderColumns; ++column) {
-        for (std::int32_t row = 0; row < CellOrderRows; ++row) {
+    for (std::int32_t column = 0; column < ColumnCount; ++column) {
+        for (std::int32_t row = 0; row < RowCountWithHidden; ++row) {
             if (!IsVisibleCell(column, row)) continue;
             const auto corners = CellPolygon(column, row);
             KeptCell& cell = kept_[static_cast<std::size_t>(CellOrderIndex(column, row))];
@@ -435,8 +435,8 @@ void PixelCanvas::PrepareCells() {
         }
     }
     // Later neighbours lie at most one column right and three rows up or down.
-    for (std::int32_t column = 0; column < CellOrderColumns; ++column) {
-        for (std::int32_t row = 0; row < CellOrderRows; ++row) {
+    for (std::int32_t column = 0; column < ColumnCount; ++column) {
+        for (std::int32_t row = 0; row < RowCountWithHidden; ++row) {
             if (!IsVisibleCell(column, row)) continue;
             KeptCell& cell = kept_[static_cast<std::size_t>(CellOrderIndex(column, row))];
             cell.repairBegin = static_cast<std::uint32_t>(repairs_.size());
