@@ -36,8 +36,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
 
     // The parser takes the program's name for the usage line from an application object; made
     // only to print it, this one needs no display, and it is gone before the program's own.
-    auto usage = [&parser, argc, argv] {
-        int count = argc;
+    auto usage = [&parser, argv] {
+        int count = 1;
         const QCoreApplication application(count, argv);
         return parser.helpText();
     };

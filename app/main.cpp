@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QString>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -34,8 +35,17 @@ int main(int argc, char** argv) {
     const hexlife::CommandLine command = hexlife::ReadCommandLine(argc, argv);
     if (command.exitStatus) return *command.exitStatus;
 
+    // A write past the file size limit then fails with EFBIG, which a save reports in its error
+    // box, instead of the signal ending the program and taking the board with it.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    // Qt gets the program's name only: every argument is the program's own, so a file named
+    // like one of Qt's options (-reverse, -style) is a file. Qt's environment variables still
+    // reach it.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
     const QtMessageHandler previous = qInstallMessageHandler(StartUpMessages);
-    hexlife::Application app(argc, argv);
+    hexlife::Application app(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
     // Lets a Wayland task bar match the windows to the installed desktop entry.
     app.setDesktopFileName(QStringLiteral("org.example.hexlife"));

@@ -9,20 +9,28 @@
 
 namespace hexlife {
 
-RegularFileReader::RegularFileReader(const QString& name) {
-    const QByteArray path = QFile::encodeName(name);
-    // O_NONBLOCK: opening a FIFO for reading returns at once instead of waiting for a writer.
-    // O_NOCTTY: a terminal named here does not become the program's controlling terminal.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
+int OpenRegularFile(const QByteArray& path, int flags) {
     struct stat info {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return;
+    if (::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        errno = EINVAL;
+        return -1;
     }
-    buffer_.fd = fd;
+    // O_NONBLOCK: opening a FIFO put here meanwhile returns at once instead of waiting for the
+    // other end. O_NOCTTY: a terminal named here does not become the controlling terminal.
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+RegularFileReader::RegularFileReader(const QString& name) {
+    buffer_.fd = OpenRegularFile(QFile::encodeName(name), O_RDONLY);
 }
 
 RegularFileReader::~RegularFileReader() { Close(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <istream>
@@ -7,10 +8,16 @@
 
 namespace hexlife {
 
+// Opens the file only when it is a regular file, with the access in flags (O_RDONLY, O_WRONLY or
+// O_RDWR, and O_NOFOLLOW where a link must not be followed); -1 with errno set otherwise (EINVAL
+// when it is no regular file). A FIFO, socket or device is not opened at all where the name
+// already shows what it is: opening one can act on its own (a FIFO's reader sees a writer come
+// and go, some devices start on open). The open does not wait either, and the type is checked
+// again on the opened descriptor, so that nothing put in the file's place in between is used.
+int OpenRegularFile(const QByteArray& path, int flags);
+
 // A file opened for reading only when it is a regular file; a symbolic link to one will do.
-// The open does not wait (a FIFO without a writer would hold it in the kernel for good), and the
-// type is checked on the opened descriptor, which is then read: nothing can be put in the file's
-// place between the check and the read. A FIFO, socket, device or folder is not opened at all.
+// It is opened with OpenRegularFile, so a FIFO, socket, device or folder is never read.
 class RegularFileReader {
   public:
     explicit RegularFileReader(const QString& name);

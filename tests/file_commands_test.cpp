@@ -3,15 +3,20 @@
 // pause of mouse input after the open dialog, the menu items during a run, saves that fail
 // on a real file system (missing folder, a file in place of a folder, a full disk), which file a
 // name with quotes or a name of the longest length stands for, special files that must not be
-// read, and saves by an ordinary user (a folder without write permission, permission bits).
+// read, saves by an ordinary user (a folder without write permission, permission bits), and one
+// table of saves over every kind of name, by the owner, root and another user, in writable,
+// read-only and sticky folders, with a file size limit and a full disk.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -37,6 +42,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -760,16 +766,19 @@ struct ChildRun {
     QByteArray output;
 };
 
+// The child runs through the launcher when one is given (its program and arguments first).
 ChildRun RunChildTest(const QString& test, const std::vector<std::pair<QString, QString>>& vars,
-                      int timeoutMs) {
+                      int timeoutMs, QStringList launcher = {}) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const auto& [name, value] : vars) env.insert(name, value);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=FileCommands.") + test});
+    QStringList arguments{QCoreApplication::applicationFilePath(),
+                          QStringLiteral("--gtest_filter=FileCommands.") + test};
+    if (!launcher.isEmpty()) arguments = launcher + arguments;
+    child.start(arguments.takeFirst(), arguments);
     ChildRun run;
     run.finished = child.waitForFinished(timeoutMs);
     if (!run.finished) {
@@ -1154,6 +1163,412 @@ TEST_F(FileCommands, ReplacedFileKeepsItsPermissionBits) {
         EXPECT_EQ(PermissionBits(path), mode);
     }
     EXPECT_EQ(Entries(dir_.path()).size(), static_cast<qsizetype>(std::size(modes)));
+}
+
+// ---- What a save does to the name it is given: one table ----
+
+// Each row saves over one kind of name, by one kind of user, in one kind of folder, under one
+// fault; the save either writes the new bytes or leaves the old ones whole and shows the error
+// box, and either way the file stays what it was: its owner, group, mode, other names, the link
+// to it, and its inode where it is written in place. Each (user, fault) pair runs in a child that
+// makes its folders as root and then, unless root saves, gives root up; the full disk is a small
+// file system mounted in a mount namespace of the child's own.
+//
+// Rows left out: FIFOs, links to a FIFO or a device and link loops are refused before anything is
+// written, so they are tried without a fault only; a new name has no owner yet, so "another
+// user" saving it would repeat "the owner" saving it.
+enum class Saver { Owner, Root, OtherUser };
+enum class Fault { None, SizeLimit, FullDisk };
+enum class FolderKind { Writable, ReadOnly, Sticky };
+enum class Kind {
+    NewName,
+    Regular,
+    LinkToFile,
+    HardLinked,
+    Fifo,
+    LinkToFifo,
+    LinkToDevice,
+    LinkLoop
+};
+
+constexpr Saver Savers[] = {Saver::Owner, Saver::Root, Saver::OtherUser};
+constexpr Fault Faults[] = {Fault::None, Fault::SizeLimit, Fault::FullDisk};
+constexpr FolderKind FolderKinds[] = {FolderKind::Writable, FolderKind::ReadOnly,
+                                      FolderKind::Sticky};
+constexpr Kind Kinds[] = {Kind::NewName, Kind::Regular,    Kind::LinkToFile,   Kind::HardLinked,
+                          Kind::Fifo,    Kind::LinkToFifo, Kind::LinkToDevice, Kind::LinkLoop};
+
+const char* SaverName(Saver saver) {
+    switch (saver) {
+        case Saver::Owner:
+            return "the owner";
+        case Saver::Root:
+            return "root";
+        case Saver::OtherUser:
+            return "another user with write permission";
+    }
+    return "";
+}
+const char* FaultName(Fault fault) {
+    switch (fault) {
+        case Fault::None:
+            return "no fault";
+        case Fault::SizeLimit:
+            return "a file size limit below the file's size";
+        case Fault::FullDisk:
+            return "a full file system";
+    }
+    return "";
+}
+const char* FolderName(FolderKind folder) {
+    switch (folder) {
+        case FolderKind::Writable:
+            return "writable";
+        case FolderKind::ReadOnly:
+            return "read-only";
+        case FolderKind::Sticky:
+            return "sticky";
+    }
+    return "";
+}
+
+// The name saved for each kind, and the other names whose files must stay as they were (the
+// link's end, the file's other name).
+struct KindNames {
+    const char* what;
+    QString saved;
+    QStringList others;
+};
+KindNames NamesOf(Kind kind) {
+    switch (kind) {
+        case Kind::NewName:
+            return {"a new name", "new.lif", {}};
+        case Kind::Regular:
+            return {"a regular file", "file.lif", {}};
+        case Kind::LinkToFile:
+            return {"a link to a file", "link.lif", {"linked.lif"}};
+        case Kind::HardLinked:
+            return {"a hard-linked file", "hard.lif", {"hard-too.lif"}};
+        case Kind::Fifo:
+            return {"a FIFO", "fifo.lif", {}};
+        case Kind::LinkToFifo:
+            return {"a link to a FIFO", "pipe-link.lif", {"pipe.lif"}};
+        case Kind::LinkToDevice:
+            return {"a link to a device", "device.lif", {"null-device"}};
+        case Kind::LinkLoop:
+            return {"a link loop", "loop.lif", {"loop-too.lif"}};
+    }
+    return {};
+}
+
+bool IsRefusedKind(Kind kind) {
+    return kind == Kind::Fifo || kind == Kind::LinkToFifo || kind == Kind::LinkToDevice ||
+           kind == Kind::LinkLoop;
+}
+
+bool RowTried(Saver saver, Fault fault, Kind kind) {
+    if (IsRefusedKind(kind) && fault != Fault::None) return false;
+    return !(kind == Kind::NewName && saver == Saver::OtherUser);
+}
+
+// What the save must do in a row: write the new bytes or refuse; and where it writes over an
+// old file, whether into that file (the same inode) or as a new one renamed over it.
+struct RowOutcome {
+    bool written;
+    bool inPlace;
+};
+RowOutcome ExpectedOutcome(Saver saver, Fault fault, FolderKind folder, Kind kind) {
+    if (IsRefusedKind(kind)) return {false, false};
+    // Root makes files in a folder without write permission too.
+    const bool canMakeFiles = saver == Saver::Root || folder != FolderKind::ReadOnly;
+    if (kind == Kind::NewName) return {fault == Fault::None && canMakeFiles, false};
+    // Above the size limit nothing can be written. On the full disk the new bytes fit in the
+    // page the old file already holds, so they are written there instead of in a new file.
+    if (fault == Fault::SizeLimit) return {false, false};
+    const bool newFileKeepsIt = kind != Kind::HardLinked && saver != Saver::OtherUser;
+    return {true, fault == Fault::FullDisk || !newFileKeepsIt || !canMakeFiles};
+}
+
+// A node as lstat sees it, with the text of a link and the bytes of a regular file.
+struct Node {
+    bool exists = false;
+    struct stat info {};
+    QByteArray link;
+    QByteArray bytes;
+};
+
+Node Look(const QString& path) {
+    Node node;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &node.info) != 0) return node;
+    node.exists = true;
+    if (S_ISLNK(node.info.st_mode)) {
+        char text[4096];
+        const ssize_t length = ::readlink(name.constData(), text, sizeof text);
+        if (length > 0) node.link = QByteArray(text, length);
+    } else if (S_ISREG(node.info.st_mode)) {
+        node.bytes = ReadAll(path);
+    }
+    return node;
+}
+
+// Everything that makes the node what it is, for a readable comparison.
+std::string Identity(const Node& node, bool withTimes) {
+    if (!node.exists) return "missing";
+    const struct stat& s = node.info;
+    std::ostringstream text;
+    text << "inode " << s.st_ino << ", owner " << s.st_uid << ":" << s.st_gid << ", mode "
+         << std::oct << s.st_mode << std::dec << ", links " << s.st_nlink << ", device "
+         << s.st_rdev;
+    if (!node.link.isEmpty()) text << ", link to " << node.link.toStdString();
+    if (withTimes) text << ", changed " << s.st_mtim.tv_sec << "." << s.st_mtim.tv_nsec;
+    return text.str();
+}
+
+const QString SaveTableFolderVariable = QStringLiteral("HEXLIFE_SAVE_TABLE_FOLDER");
+const QString SaveTableCaseVariable = QStringLiteral("HEXLIFE_SAVE_TABLE_CASE");
+
+// The users of the table: "nobody" saves as an ordinary user; "daemon" owns the files that
+// another user or root saves over, and its group is the group the other user shares.
+struct TableUsers {
+    uid_t ordinary;
+    gid_t ordinaryGroup;
+    uid_t other;
+    gid_t shared;
+};
+
+std::optional<TableUsers> FindTableUsers() {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) return std::nullopt;
+    TableUsers users{nobody->pw_uid, nobody->pw_gid, 0, 0};
+    const passwd* daemon = ::getpwnam("daemon");
+    if (daemon == nullptr) return std::nullopt;
+    users.other = daemon->pw_uid;
+    users.shared = daemon->pw_gid;
+    return users;
+}
+
+// Makes one folder of the table, as root: every kind's names with old bytes, owned and
+// permitted as the saver's row asks, and then the folder's own mode.
+void MakeTableFolder(const QString& folder, FolderKind kind, Saver saver, const TableUsers& users) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const uid_t owner = saver == Saver::Owner ? users.ordinary : users.other;
+    const gid_t group = saver == Saver::Owner ? users.ordinaryGroup : users.shared;
+    const mode_t mode = saver == Saver::Owner ? 0644 : saver == Saver::Root ? 0640 : 0664;
+    const auto own = [&](const QString& name, mode_t bits) {
+        const QByteArray path = QFile::encodeName(folder + '/' + name);
+        ASSERT_EQ(::chown(path.constData(), owner, group), 0) << path.data();
+        ASSERT_EQ(::chmod(path.constData(), bits), 0) << path.data();
+    };
+    const auto link = [&](const char* to, const QString& name) {
+        ASSERT_EQ(::symlink(to, QFile::encodeName(folder + '/' + name).constData()), 0)
+            << std::strerror(errno);
+    };
+    const auto fifo = [&](const QString& name) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(folder + '/' + name).constData(), 0600), 0)
+            << std::strerror(errno);
+        own(name, 0666);
+    };
+    for (const QString& name :
+         {QStringLiteral("file.lif"), QStringLiteral("linked.lif"), QStringLiteral("hard.lif")}) {
+        WriteAll(folder + '/' + name, OldFileBytes());
+        own(name, mode);
+    }
+    link("linked.lif", QStringLiteral("link.lif"));
+    ASSERT_EQ(::link(QFile::encodeName(folder + "/hard.lif").constData(),
+                     QFile::encodeName(folder + "/hard-too.lif").constData()),
+              0);
+    fifo(QStringLiteral("fifo.lif"));
+    fifo(QStringLiteral("pipe.lif"));
+    link("pipe.lif", QStringLiteral("pipe-link.lif"));
+    // A device of the test's own, with the null device's numbers: a save that went wrong replaces
+    // this one, never the machine's /dev/null.
+    ASSERT_EQ(::mknod(QFile::encodeName(folder + "/null-device").constData(), S_IFCHR | 0666,
+                      makedev(1, 3)),
+              0)
+        << std::strerror(errno);
+    link("null-device", QStringLiteral("device.lif"));
+    link("loop-too.lif", QStringLiteral("loop.lif"));
+    link("loop.lif", QStringLiteral("loop-too.lif"));
+    const mode_t folderMode = kind == FolderKind::Writable   ? 0777
+                              : kind == FolderKind::ReadOnly ? 0555
+                                                             : 01777;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), folderMode), 0);
+}
+
+// Fills the file system the path is on, as root, until not one more page fits.
+void FillFileSystem(const QString& path) {
+    QFile filler(path);
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray page(4096, 'f');
+    while (filler.write(page) == page.size()) {
+    }
+    struct statvfs free {};
+    ASSERT_EQ(::statvfs(QFile::encodeName(path).constData(), &free), 0);
+    ASSERT_EQ(free.f_bavail, 0u);
+}
+
+// The child's part of the table: one user and one fault, every folder and kind.
+void RunSaveTableRows(TForm1& form, const QString& base, Saver saver, Fault fault,
+                      const QString& ownFolder) {
+    const std::optional<TableUsers> users = FindTableUsers();
+    ASSERT_TRUE(users);
+    ::umask(022);
+    if (fault == Fault::FullDisk) {
+        ASSERT_EQ(
+            ::mount("tmpfs", QFile::encodeName(base).constData(), "tmpfs", 0, "size=1m,mode=0755"),
+            0)
+            << "a private file system for the full disk: " << std::strerror(errno);
+    }
+    for (const FolderKind folder : FolderKinds) {
+        MakeTableFolder(base + '/' + FolderName(folder), folder, saver, *users);
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    if (fault == Fault::FullDisk) {
+        // What the rows expect of the full disk rests on this.
+        ASSERT_LE(PositionBytes(345).size(), 4096) << "a position no longer fits in one page";
+        FillFileSystem(base + QStringLiteral("/filler"));
+        if (testing::Test::HasFatalFailure()) return;
+    }
+    if (saver != Saver::Root) {
+        // The fixture's own folder goes to that user as well, so that it can still be removed.
+        ASSERT_EQ(::chown(QFile::encodeName(ownFolder).constData(), users->ordinary,
+                          users->ordinaryGroup),
+                  0);
+        const gid_t groups[] = {users->shared};
+        ASSERT_EQ(::setgroups(saver == Saver::OtherUser ? 1 : 0, groups), 0)
+            << std::strerror(errno);
+        ASSERT_EQ(::setgid(users->ordinaryGroup), 0) << std::strerror(errno);
+        ASSERT_EQ(::setuid(users->ordinary), 0) << std::strerror(errno);
+        ASSERT_NE(::geteuid(), 0u);
+    }
+    if (fault == Fault::SizeLimit) {
+        // Past the limit a write fails with EFBIG instead of the signal ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{ChildFileSizeLimit, ChildFileSizeLimit};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0) << std::strerror(errno);
+        ASSERT_LT(ChildFileSizeLimit, static_cast<rlim_t>(OldFileBytes().size()));
+    }
+
+    const QByteArray position = PositionBytes(345);
+    const uid_t saverUid = ::geteuid();
+    const gid_t saverGid = ::getegid();
+    for (const FolderKind folderKind : FolderKinds) {
+        const QString folder = base + '/' + FolderName(folderKind);
+        for (const Kind kind : Kinds) {
+            if (!RowTried(saver, fault, kind)) continue;
+            const KindNames names = NamesOf(kind);
+            SCOPED_TRACE(testing::Message()
+                         << names.what << ", in a " << FolderName(folderKind)
+                         << " folder, saved by " << SaverName(saver) << ", " << FaultName(fault));
+            const auto full = [&folder](const QString& name) { return folder + '/' + name; };
+            const QString saved = full(names.saved);
+            const QStringList entries = Entries(folder);
+            const Node before = Look(saved);
+            std::vector<Node> othersBefore;
+            for (const QString& other : names.others) othersBefore.push_back(Look(full(other)));
+            // The file the bytes go to: the link's end, or the name itself.
+            const QString file = kind == Kind::LinkToFile ? full(names.others.front()) : saved;
+            const Node fileBefore = Look(file);
+
+            const RowOutcome expected = ExpectedOutcome(saver, fault, folderKind, kind);
+            // Typed in the dialog's own folder: a full path typed in another folder that holds
+            // the same name could let the dialog's list pick that one. No box may come where
+            // the save writes: ModalScript fails on one it does not expect.
+            const State state = Take(form);
+            BoxSeen box;
+            std::vector<ModalScript::Step> steps{TypeInFolder("SaveDialog1", folder, names.saved)};
+            if (!expected.written) steps.push_back(AnswerMessageBox(&box));
+            {
+                ModalScript script(std::move(steps));
+                form.Save1->trigger();
+                script.ExpectAllAnswered();
+            }
+            if (!expected.written) {
+                ExpectErrorBox(box, QStringLiteral("Error! Can't write file ") + saved + '!');
+                ExpectSame(state, Take(form));
+                EXPECT_EQ(Identity(Look(saved), true), Identity(before, true));
+                EXPECT_TRUE(Look(saved).bytes == before.bytes) << "the old bytes changed";
+                for (std::size_t k = 0; k < othersBefore.size(); ++k) {
+                    const Node after = Look(full(names.others[k]));
+                    EXPECT_EQ(Identity(after, true), Identity(othersBefore[k], true));
+                    EXPECT_TRUE(after.bytes == othersBefore[k].bytes) << "the old bytes changed";
+                }
+                EXPECT_EQ(Entries(folder), entries) << "something was left beside it";
+                continue;
+            }
+            const Node after = Look(file);
+            EXPECT_TRUE(after.bytes == position) << "the new bytes are not there";
+            if (kind == Kind::NewName) {
+                ASSERT_TRUE(after.exists);
+                EXPECT_EQ(after.info.st_uid, saverUid);
+                EXPECT_EQ(after.info.st_gid, saverGid);
+                EXPECT_EQ(after.info.st_mode, S_IFREG | 0644);
+                EXPECT_EQ(after.info.st_nlink, 1u);
+                QStringList more = entries;
+                more << names.saved;
+                more.sort();
+                EXPECT_EQ(Entries(folder), more);
+                continue;
+            }
+            EXPECT_EQ(after.info.st_uid, fileBefore.info.st_uid);
+            EXPECT_EQ(after.info.st_gid, fileBefore.info.st_gid);
+            EXPECT_EQ(after.info.st_mode, fileBefore.info.st_mode);
+            EXPECT_EQ(after.info.st_nlink, fileBefore.info.st_nlink);
+            if (expected.inPlace) {
+                EXPECT_EQ(after.info.st_ino, fileBefore.info.st_ino) << "written as a new file";
+            } else {
+                EXPECT_NE(after.info.st_ino, fileBefore.info.st_ino) << "written in place";
+            }
+            if (kind == Kind::LinkToFile) {
+                EXPECT_EQ(Identity(Look(saved), true), Identity(before, true)) << "the link";
+            }
+            if (kind == Kind::HardLinked) {
+                const Node other = Look(full(names.others.front()));
+                EXPECT_EQ(other.info.st_ino, after.info.st_ino);
+                EXPECT_TRUE(other.bytes == position) << "the other name holds other bytes";
+            }
+            EXPECT_EQ(Entries(folder), entries) << "something was left beside it";
+        }
+    }
+}
+
+TEST_F(FileCommands, SavesKeepTheFileTheyNameOrLeaveItWhole) {
+    const QString base = qEnvironmentVariable(SaveTableFolderVariable.toLatin1().constData());
+    if (!base.isEmpty()) {
+        const QStringList which =
+            qEnvironmentVariable(SaveTableCaseVariable.toLatin1().constData()).split(',');
+        ASSERT_EQ(which.size(), 2);
+        MakeDistinctPosition();
+        RunSaveTableRows(form(), base, Savers[which[0].toInt()], Faults[which[1].toInt()],
+                         dir_.path());
+        return;
+    }
+
+    if (geteuid() != 0) GTEST_SKIP() << "the children need root to make the files and users";
+    ASSERT_TRUE(FindTableUsers()) << "the users nobody and daemon";
+    // The users reach their folders through the fixture's own.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    for (std::size_t s = 0; s < std::size(Savers); ++s) {
+        for (std::size_t f = 0; f < std::size(Faults); ++f) {
+            SCOPED_TRACE(testing::Message()
+                         << SaverName(Savers[s]) << ", " << FaultName(Faults[f]));
+            const QString base = Path(QStringLiteral("%1-%2").arg(s).arg(f));
+            ASSERT_TRUE(QDir().mkpath(base));
+            // The full disk's file system is mounted in the child's own mount namespace, so it
+            // goes away with the child whatever happens to it.
+            const QStringList launcher =
+                Faults[f] == Fault::FullDisk
+                    ? QStringList{QStringLiteral("unshare"), QStringLiteral("--mount"),
+                                  QStringLiteral("--propagation"), QStringLiteral("private")}
+                    : QStringList{};
+            ExpectChildPassed(
+                RunChildTest(QStringLiteral("SavesKeepTheFileTheyNameOrLeaveItWhole"),
+                             {{SaveTableFolderVariable, base},
+                              {SaveTableCaseVariable, QStringLiteral("%1,%2").arg(s).arg(f)}},
+                             180000, launcher));
+        }
+    }
 }
 
 // ---- Special files and other users, in child processes ----

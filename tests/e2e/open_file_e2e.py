@@ -7,6 +7,8 @@ make them, and starts the installed program the ways a user does:
 
 - with no argument: the empty board, as always;
 - as `hexlife glider.lif`, a name relative to the working folder;
+- as `hexlife -- -reverse`: the file named -reverse, and the window left to right as always (Qt
+  takes no option from the command line);
 - as `hexlife missing.lif`: the program's own error box, and the program goes on;
 - as a file manager does on a double-click: `gio open` and `xdg-open` on a saved position, which
   find the file type and its handler, the installed desktop entry, and start `hexlife %f`.
@@ -79,6 +81,29 @@ def save_and_compare(form, work, name, expected):
              f"{expected[:60]!r}")
 
 
+def menu_titles_at_left(form):
+    """The menu bar's titles are drawn in its left half, as a left-to-right layout puts them;
+    right to left they would be at its right end."""
+    width, _, pixels = e2e.screenshot(form.window)
+    drawn = []
+    for y in range(2, form.menu_height - 2):
+        row = pixels[y * width * 3:(y + 1) * width * 3]
+        blank = row[(width - 3) * 3:(width - 2) * 3]
+        drawn += [x for x in range(width) if row[x * 3:x * 3 + 3] != blank]
+    if not drawn or min(drawn) > 40 or max(drawn) > width // 2:
+        fail(f"the menu titles are not at the left of the menu bar: drawn from "
+             f"{min(drawn, default=None)} to {max(drawn, default=None)} of {width}")
+
+
+def signal_ignored(pid, number):
+    """Whether the process ignores that signal, from the kernel's record of it."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("SigIgn:"):
+                return bool(int(line.split()[1], 16) >> (number - 1) & 1)
+    fail(f"no signal record for process {pid}")
+
+
 def main(cmake, build):
     work = tempfile.mkdtemp(prefix="hexlife-open-e2e-")
     e2e.work_folders.append(work)
@@ -134,6 +159,21 @@ def main(cmake, build):
     save_and_compare(form, work, "glider-again.lif", expected["glider.lif"])
     end_program(app.pid, window)
     log("hexlife glider.lif opened the position")
+
+    # hexlife -- -reverse: a position named like one of Qt's own options is only a file, and Qt
+    # lays nothing out right to left. The program also ignores SIGXFSZ, so that a file size
+    # limit gives an error box instead of ending it.
+    with open(os.path.join(work, "-reverse"), "wb") as handle:
+        handle.write(expected["gio.lif"])
+    app = e2e.start(["hexlife", "--", "-reverse"], env=env, cwd=work)
+    window = e2e.wait_window(e2e.MAIN_TITLE)
+    form = e2e.MainWindow(window)
+    form.wait_board(positions["gio.lif"][2], background, "the position named -reverse")
+    menu_titles_at_left(form)
+    if not signal_ignored(app.pid, 25):
+        fail("hexlife does not ignore SIGXFSZ")
+    end_program(app.pid, window)
+    log("hexlife -- -reverse opened the file -reverse, laid out left to right")
 
     # A name that cannot be read: the program's own error box, then the empty board goes on.
     app = e2e.start(["hexlife", "missing.lif"], env=env, cwd=work)
