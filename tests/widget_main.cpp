@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "platform/application.h"
 
@@ -40,6 +45,20 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     qtHandler = qInstallMessageHandler(FailOnQtWarning);
+    // Qt's settings (the file dialogs' history of folders) in a folder of this process's own:
+    // shared, a dialog would show, and watch, folders of tests that run beside it, which a
+    // child that has dropped root may not read. It is made only when Qt writes the settings,
+    // inside the folder the tests are given (scripts/test empties it), or else in a temporary
+    // folder. A child test process gets one inside its parent's.
+    std::optional<QTemporaryDir> temporary;
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty()) {
+        temporary.emplace(QDir::tempPath() + QStringLiteral("/hexlife-widget-config-XXXXXX"));
+        base = temporary->path();
+    }
+    qputenv("XDG_CONFIG_HOME",
+            QFile::encodeName(
+                base + QStringLiteral("/widget-%1").arg(QCoreApplication::applicationPid())));
     hexlife::Application app(argc, argv);
     return RUN_ALL_TESTS();
 }
