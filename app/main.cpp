@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "app/commandline.h"
+#include "app/windows.h"
 #include "platform/application.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
@@ -17,12 +18,23 @@ namespace {
 
 // While the application object is being made, Qt's complaints about a missing display are
 // held back and its fatal error becomes one clear line and a plain non-zero exit, not an abort.
+// On a Wayland session without X, a Qt without its Wayland plugin cannot start either: the line
+// says what is missing.
 void StartUpMessages(QtMsgType type, const QMessageLogContext&, const QString&) {
     if (type != QtFatalMsg) return;
     const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr,
-                 "hexlife: cannot open a display (DISPLAY=%s); it needs a graphical session\n",
-                 display != nullptr && *display != '\0' ? display : "not set");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool x11 = display != nullptr && *display != '\0';
+    if (!x11 && wayland != nullptr && *wayland != '\0' && !hexlife::WaylandPluginInstalled()) {
+        std::fprintf(stderr,
+                     "hexlife: cannot open a display (WAYLAND_DISPLAY=%s, DISPLAY=not set): "
+                     "Wayland support is missing; the package qt6-wayland brings it\n",
+                     wayland);
+    } else {
+        std::fprintf(stderr,
+                     "hexlife: cannot open a display (DISPLAY=%s); it needs a graphical session\n",
+                     x11 ? display : "not set");
+    }
     std::fflush(stderr);
     std::_Exit(1);
 }
@@ -58,6 +70,7 @@ int main(int argc, char** argv) {
         hexlife::Form2 = &form2;
         hexlife::TForm3 form3;
         hexlife::Form3 = &form3;
+        hexlife::ConnectWindows(form1, form2, form3);
         form1.show();
         // Opened from the event loop, once the window is up, as a command chosen there would be.
         if (!command.file.isEmpty()) {

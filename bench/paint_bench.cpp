@@ -14,12 +14,13 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/board.h"
 #include "core/step.h"
 #include "platform/application.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
@@ -42,9 +43,7 @@ void Settle() {
     while (clock.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void ReportScale(benchmark::State& state) {
-    state.counters["ratio"] = static_cast<double>(Form1->Field->Scale());
-}
+void ReportScale(benchmark::State& state) { state.counters["ratio"] = Form1->Field->Ratio(); }
 
 // Runs body() on the shown main window, from a quiet event loop.
 template <typename Body>
@@ -60,9 +59,8 @@ void OnTheField(benchmark::State& state, Body body) {
 
 // An image of the field's size at its ratio, dead-coloured, for the baselines.
 QImage FieldImage() {
-    const std::int32_t scale = Form1->Field->Scale();
-    QImage image(Form1->Field->size() * scale, QImage::Format_RGB32);
-    image.setDevicePixelRatio(scale);
+    QImage image(Form1->Field->Image().size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(Form1->Field->Ratio());
     image.fill(Form1->DeadColor());
     return image;
 }
@@ -112,6 +110,29 @@ void BM_DrawAllCells(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawAllCells);
 
+// A board and the same with a few cells changed (a glider's worth): what a generation of a
+// quiet board changes.
+TwoBoards FewCellsChanging() {
+    RandomBoard();
+    TwoBoards two;
+    two.boards[0] = CurrentBoard();
+    for (const auto& [c, r] : {std::pair{10, 10}, {11, 10}, {12, 11}, {20, 5}, {21, 6}}) {
+        Cells[c][r] ^= 1;
+    }
+    two.boards[1] = CurrentBoard();
+    return two;
+}
+
+// DrawAllCells when five cells changed: the 1092 calls, nearly all of them skipped.
+void BM_DrawAllCellsFewCells(benchmark::State& state) {
+    TwoBoards two = FewCellsChanging();
+    OnTheField(state, [&two] {
+        two.ShowNext();
+        Form1->DrawAllCells();
+    });
+}
+BENCHMARK(BM_DrawAllCellsFewCells);
+
 // DrawAllCells when every cell has changed: all 1034 are drawn.
 void BM_DrawAllCellsEveryCell(benchmark::State& state) {
     TwoBoards two = EveryCellChanging();
@@ -127,9 +148,10 @@ BENCHMARK(BM_DrawAllCellsEveryCell);
 void BM_DrawAllCellsPolygonBaseline(benchmark::State& state) {
     RandomBoard();
     QImage image = FieldImage();
-    ImageCanvas canvas;
+    PixelCanvas canvas;
     canvas.SetShortcuts(false);
-    canvas.Attach(&image, Form1->Field->Scale());
+    canvas.Attach({reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+                   image.bytesPerLine() / 4, image.devicePixelRatio()});
     const Rgb dead = ToRgb(Form1->DeadColor());
     OnTheField(state, [&] { DrawAllCells(canvas, dead); });
 }
@@ -144,7 +166,7 @@ void BM_DrawAllCellsQPainterReference(benchmark::State& state) {
     OnTheField(state, [&] {
         QPainter painter(&image);
         painter.setPen(Qt::black);
-        for (std::int32_t c = 0; c < 2 * EvenColumnCount - 1; ++c) {
+        for (std::int32_t c = 0; c < ColumnCount; ++c) {
             for (std::int32_t r = 0; r < RowCount; ++r) {
                 if (!IsVisibleCell(c, r)) continue;
                 const auto corners = CellPolygon(c, r);
@@ -165,7 +187,7 @@ void BM_DrawAllCellsAndShow(benchmark::State& state) {
     OnTheField(state, [&two] {
         two.ShowNext();
         Form1->DrawAllCells();
-        Form1->Field->ShowNow();
+        Form1->ShowFieldNow();
     });
 }
 BENCHMARK(BM_DrawAllCellsAndShow);

@@ -80,6 +80,8 @@ add("`DrawAllCells` after one generation of a random board, real field, ratio 1"
     paint1["BM_DrawAllCells"], 100e3, "≤ 100 µs", fmt_time, in_readme=True)
 add("`DrawAllCells` with every cell changed, real field, ratio 1",
     paint1["BM_DrawAllCellsEveryCell"], 100e3, "≤ 100 µs", fmt_time, in_readme=True)
+add("`DrawAllCells` with five cells changed, real field, ratio 1",
+    paint1["BM_DrawAllCellsFewCells"], 5e3, "≤ 5 µs", fmt_time, in_readme=True)
 speedups = [b / f for f, b in zip(paint1["BM_DrawAllCellsEveryCell"],
                                   paint1["BM_DrawAllCellsPolygonBaseline"])]
 add("`DrawAllCells` (every cell changed) speed-up over one canvas polygon per cell, ratio 1",
@@ -138,6 +140,20 @@ for p, ratio in configs:
             f"{name(windows[0])}",
             [r["rate"] for r in windows], 0.95, "≥ 0.95", lambda v: f"{v:.3f}",
             higher_is_better=True, in_readme=True)
+
+# The floor and the program measured by turns on the same X server: each program run against
+# the floor run just before it.
+floors = json_lines("floor.jsonl")
+beside = json_lines("beside.jsonl")
+for ratio in sorted({f["ratio"] for f in floors}):
+    pairs = list(zip([f for f in floors if f["ratio"] == ratio],
+                     [b for b in beside if b["ratio"] == ratio]))
+    if not pairs:
+        continue
+    add(f"CPU at 1 ms, program + X server, against the floor (a bare Qt window waking 1000 "
+        f"times a second, repainting 60 times) just before it, X11 on Xvfb, ratio {ratio}",
+        [(b["cpu_share"] + b["xserver_cpu_share"]) / (f["cpu_share"] + f["xserver_cpu_share"])
+         for f, b in pairs], 1.5, "≤ 1.5 ×", lambda v: f"{v:.2f} ×", in_readme=True)
 
 cpu_goals = {1: 0.20, 2: 0.35}
 for p, ratio in configs:
@@ -309,8 +325,16 @@ if missed:
                  "README's Performance section for what holds them back.")
 else:
     lines.append("Every goal was met in this run.")
+# What is written by hand below the marker (a profile, say) is kept.
+kept_mark = "<!-- below: written by hand, kept by scripts/bench -->"
+kept = ""
+if os.path.exists(results_path):
+    with open(results_path, encoding="utf-8") as f:
+        previous = f.read()
+    if kept_mark in previous:
+        kept = previous[previous.index(kept_mark):]
 with open(results_path, "w", encoding="utf-8") as f:
-    f.write("\n".join(lines) + "\n")
+    f.write("\n".join(lines) + "\n" + ("\n" + kept if kept else ""))
 
 # The README's table, between its two marker lines.
 start_mark = "<!-- performance table: written by scripts/bench -->"

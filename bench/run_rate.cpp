@@ -289,8 +289,8 @@ double Percentile(std::vector<double> values, double p) {
 // FNV-1a over the cells that a step reads and writes.
 std::uint64_t BoardHash() {
     std::uint64_t hash = 14695981039346656037ull;
-    for (std::int32_t c = 0; c < 2 * EvenColumnCount; ++c) {
-        for (std::int32_t r = 0; r < RowCount + 1; ++r) {
+    for (std::int32_t c = 0; c < ColumnCount + 1; ++c) {
+        for (std::int32_t r = 0; r < RowCountWithHidden; ++r) {
             hash = (hash ^ Cells[c][r]) * 1099511628211ull;
         }
     }
@@ -456,10 +456,10 @@ void MeasureIdleUpdates(TForm1& form, ScreenWatch& watch, int count) {
             }
         }
         std::printf(
-            "{\"platform\": \"%s\", \"ratio\": %d, \"idle_update\": \"%s\", "
+            "{\"platform\": \"%s\", \"ratio\": %g, \"idle_update\": \"%s\", "
             "\"updates\": %d, \"shown\": %zu, \"latency_p50_ms\": %.3f, "
             "\"latency_max_ms\": %.3f, \"frame_ms\": %.3f}\n",
-            PlatformName(), form.Field->Scale(), kind.name, count, latencies.size(),
+            PlatformName(), form.Field->Ratio(), kind.name, count, latencies.size(),
             Percentile(latencies, 50), Percentile(latencies, 100),
             1000.0 / form.screen()->refreshRate());
         std::fflush(stdout);
@@ -573,7 +573,7 @@ int Run(const Options& options) {
                 }
                 const std::vector<double> screen = ScreenLatencies(ticks, 1, watch.shown, from, to);
                 std::printf(
-                    "{\"platform\": \"%s\", \"ratio\": %d, \"load\": %d, "
+                    "{\"platform\": \"%s\", \"ratio\": %g, \"load\": %d, "
                     "\"delay_ms\": %d, \"window\": %d, \"seconds\": %.3f, "
                     "\"generations\": %ld, \"expected\": %.1f, \"rate\": %.4f, "
                     "\"events\": %zu, \"latency_p50_ms\": %.3f, \"latency_p99_ms\": %.3f, "
@@ -584,7 +584,7 @@ int Run(const Options& options) {
                     "\"outside_first\": %lld, \"outside_period\": %lld, \"board\": \"%s\", "
                     "\"run_seconds\": %.3f, "
                     "\"stopped\": %s}\n",
-                    PlatformName(), form1.Field->Scale(), options.load, delay, w, options.seconds,
+                    PlatformName(), form1.Field->Ratio(), options.load, delay, w, options.seconds,
                     static_cast<long>(count), expected, static_cast<double>(count) / expected,
                     waits.size(), Percentile(waits, 50), Percentile(waits, 99),
                     Percentile(waits, 100), cpu / elapsed, xCpu / elapsed, watch.shown.size(),

@@ -13,8 +13,9 @@ bool FieldStable = false;
 
 void ClearField() {
     Generation = 0;
-    for (std::int32_t c = 0; c < 2 * EvenColumnCount; ++c) {
-        for (std::int32_t r = 0; r < RowCount + 1; ++r) {
+    // Column 39 as well: the always dead right-hand neighbour of column 38.
+    for (std::int32_t c = 0; c < ColumnCount + 1; ++c) {
+        for (std::int32_t r = 0; r < RowCountWithHidden; ++r) {
             Cells[c][r] = 0;
         }
     }
@@ -25,8 +26,8 @@ void RandomFill() { RandomFill(std::time(nullptr)); }
 void RandomFill(std::time_t seedSeconds) {
     Generation = 0;
     std::srand(static_cast<unsigned>(seedSeconds));
-    for (std::int32_t c = 0; c < 2 * EvenColumnCount - 1; ++c) {
-        for (std::int32_t r = 0; r < RowCount + 1; ++r) {
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r < RowCountWithHidden; ++r) {
             Cells[c][r] = std::rand() % 5 == 0 ? 1 : 0;
         }
     }

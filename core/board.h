@@ -5,9 +5,14 @@
 
 namespace hexlife {
 
-// Board size: 2 * EvenColumnCount - 1 = 39 columns of RowCount = 27 rows.
+// Board size: ColumnCount = 39 columns (0..38), EvenColumnCount = 20 of them even, of
+// RowCount = 27 rows (0..26).
 inline constexpr std::int32_t EvenColumnCount = 20;
+inline constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
 inline constexpr std::int32_t RowCount = 27;
+// The board's rows and the hidden row 27 under them, which random fill fills, clear clears and
+// the step counts as neighbours.
+inline constexpr std::int32_t RowCountWithHidden = RowCount + 1;
 
 // What the rule table says for a neighbour count; any other value acts as RuleKeep.
 inline constexpr std::int32_t RuleKeep = 0;

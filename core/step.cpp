@@ -14,8 +14,7 @@ namespace {
 // plane. The vectors are the compiler's generic ones, so this is plain C++ on every target.
 using Bytes = std::uint8_t __attribute__((vector_size(16)));
 
-constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;  // computed columns, 0..38
-constexpr std::int32_t Halves = 2;                             // rows 0..15 and 16..31
+constexpr std::int32_t Halves = 2;   // rows 0..15 and 16..31
 constexpr std::int32_t Margin = 16;  // room for row -1 (always dead) before row 0
 
 Bytes Load(const std::uint8_t* p) {
@@ -28,9 +27,9 @@ void Store(std::uint8_t* p, Bytes v) { std::memcpy(p, &v, sizeof v); }
 
 Bytes Splat(std::uint8_t value) { return Bytes{} + value; }
 
-// 0xff where the bytes are equal (different), 0 elsewhere.
-Bytes Equal(Bytes a, Bytes b) { return std::bit_cast<Bytes>(a == b); }
-Bytes Different(Bytes a, Bytes b) { return std::bit_cast<Bytes>(a != b); }
+// Masks, not truth values: 0xff in each byte where a and b are equal (different), 0 elsewhere.
+Bytes EqualMask(Bytes a, Bytes b) { return std::bit_cast<Bytes>(a == b); }
+Bytes DifferentMask(Bytes a, Bytes b) { return std::bit_cast<Bytes>(a != b); }
 
 // All bytes 0xff for the rows [first, end) of half h, 0 elsewhere.
 Bytes RowMask(std::int32_t h, std::int32_t first, std::int32_t end) {
@@ -57,8 +56,8 @@ void NextGeneration() {
     for (std::int32_t c = 0; c <= ColumnCount; ++c) {
         for (std::int32_t h = 0; h < Halves; ++h) {
             const Bytes cells = Load(&Cells[c][h * 16]);
-            const Bytes counted = RowMask(h, 0, RowCount + 1) & Splat(1);
-            Store(&live[c + 1][Margin + h * 16], Different(cells, Splat(0)) & counted);
+            const Bytes counted = RowMask(h, 0, RowCountWithHidden) & Splat(1);
+            Store(&live[c + 1][Margin + h * 16], DifferentMask(cells, Splat(0)) & counted);
         }
     }
 
@@ -87,8 +86,8 @@ void NextGeneration() {
             }
             Bytes birth{};
             Bytes death{};
-            for (std::int32_t k = 0; k < births; ++k) birth |= Equal(n, birthCounts[k]);
-            for (std::int32_t k = 0; k < deaths; ++k) death |= Equal(n, deathCounts[k]);
+            for (std::int32_t k = 0; k < births; ++k) birth |= EqualMask(n, birthCounts[k]);
+            for (std::int32_t k = 0; k < deaths; ++k) death |= EqualMask(n, deathCounts[k]);
 
             const Bytes cells = Load(&Cells[c][r]);
             const Bytes next = (cells & ~(birth | death)) | (birth & Splat(1));
@@ -97,7 +96,7 @@ void NextGeneration() {
             Store(&NextCells[c][r], nextCells);
 
             const Bytes board = RowMask(h, 0, RowCount);
-            changed |= Different(cells, nextCells) & board;
+            changed |= DifferentMask(cells, nextCells) & board;
             Store(&Cells[c][r], (nextCells & board) | (cells & ~board));
         }
     }

@@ -12,7 +12,6 @@ namespace hexlife {
 
 namespace {
 
-constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
 constexpr std::int32_t StoredCellCount = ColumnCount * RowCount;
 
 bool IsSpace(int ch) {

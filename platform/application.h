@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+class QWidget;
+
 namespace hexlife {
 
 // The program's application object: an exception that escapes an event handler is shown in an
@@ -12,7 +14,17 @@ class Application : public QApplication {
   public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+  private slots:
+    void TurnBackMaximise(Qt::WindowState state);
+
+  private:
+    void FollowCompositorSize(QWidget* widget);
 };
+
+// Whether Qt's Wayland platform plugin is installed where Qt looks for plugins (the package
+// qt6-wayland brings it).
+bool WaylandPluginInstalled();
 
 // Shows an exception as the application does: an error box with its message.
 void ShowException(const std::exception_ptr& error);

@@ -30,6 +30,12 @@ void SetUpForm(QWidget* window, const QString& caption, QSize clientSize) {
     window->setFixedSize(clientSize);
 }
 
+void ShowInFront(QWidget* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  const QFont* font) {
     auto* label = new QLabel(text, parent);

@@ -20,6 +20,9 @@ QFont FormFont(int pixelSize, bool bold = false);
 // the button-face colour, with the 11-pixel form font.
 void SetUpForm(QWidget* window, const QString& caption, QSize clientSize);
 
+// Shows a window that is not modal, or brings it to the front when it is shown already.
+void ShowInFront(QWidget* window);
+
 // A label at exactly its place and size; an empty size makes it size to its text.
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  const QFont* font = nullptr);

@@ -11,7 +11,7 @@ namespace hexlife {
 FramePacer::FramePacer(QWidget* window) : QObject(window), window_(window) {
     frameEnd_.setSingleShot(true);
     frameEnd_.setTimerType(Qt::PreciseTimer);
-    connect(&frameEnd_, &QTimer::timeout, this, &FramePacer::Repaint);
+    connect(&frameEnd_, &QTimer::timeout, this, &FramePacer::ShowNow);
     window_->installEventFilter(this);
 }
 
@@ -24,9 +24,12 @@ std::chrono::nanoseconds FramePacer::FramePeriod() const {
 }
 
 // Qt posts one update request for all that becomes dirty until the window is repainted, and
-// posts none while one is outstanding; a held request is therefore answered by Repaint.
+// posts none while one is outstanding; a held request is therefore answered by ShowNow at the
+// frame's end.
 bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != window_ || event->type() != QEvent::UpdateRequest || passing_) return false;
+    if (watched != window_ || event->type() != QEvent::UpdateRequest || sendingOwnRequest_) {
+        return false;
+    }
     const Clock::time_point now = Clock::now();
     const Clock::time_point due = lastRepaint_ + FramePeriod();
     if (now >= due && !frameEnd_.isActive()) {
@@ -42,23 +45,13 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-void FramePacer::Repaint() {
+void FramePacer::ShowNow() {
     frameEnd_.stop();
     lastRepaint_ = Clock::now();
-    passing_ = true;
+    sendingOwnRequest_ = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window_, &request);
-    passing_ = false;
-}
-
-void FramePacer::ShowNow(QWidget* widget) {
-    QWidget* window = widget->window();
-    if (auto* pacer = window->findChild<FramePacer*>(QString(), Qt::FindDirectChildrenOnly)) {
-        pacer->Repaint();
-        return;
-    }
-    QEvent request(QEvent::UpdateRequest);
-    QCoreApplication::sendEvent(window, &request);
+    sendingOwnRequest_ = false;
 }
 
 }  // namespace hexlife

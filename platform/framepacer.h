@@ -23,9 +23,11 @@ class FramePacer : public QObject {
     // Paces the updates of window (a top-level widget), whose child it becomes.
     explicit FramePacer(QWidget* window);
 
-    // Repaints what is pending in the window of widget and hands it to the window system now,
-    // instead of at the next frame: before a modal box opens over the window, for one.
-    static void ShowNow(QWidget* widget);
+    // Repaints what is pending in the window and hands it to the window system now, instead of
+    // at the end of the frame: before a modal box opens over the window, for one. A synchronous
+    // QWidget::repaint() of the window or one of its widgets does not do that: Qt turns it into
+    // an update request to the window, which waits for the frame's end like any other.
+    void ShowNow();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,12 +36,12 @@ class FramePacer : public QObject {
     using Clock = std::chrono::steady_clock;
 
     std::chrono::nanoseconds FramePeriod() const;
-    void Repaint();
 
     QWidget* window_;
     QTimer frameEnd_;
     Clock::time_point lastRepaint_;
-    bool passing_ = false;
+    // True while ShowNow sends its own update request through to the window.
+    bool sendingOwnRequest_ = false;
 };
 
 }  // namespace hexlife

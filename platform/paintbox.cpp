@@ -1,41 +1,50 @@
 #include "platform/paintbox.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QShowEvent>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 
-#include "platform/framepacer.h"
-
 namespace hexlife {
 
 PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+    // The events of every object pass eventFilter: its window's mouse events, and the closing of
+    // every popup, whichever window it belongs to.
+    qApp->installEventFilter(this);
     // The picture is opaque and fully ours: no background erase before paintEvent.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    canvas_.OnTouched = [this] { ScheduleUpdate(); };
 }
 
-std::int32_t PaintBox::Scale() const {
-    return std::max(1, static_cast<std::int32_t>(std::lround(devicePixelRatioF())));
+double PaintBox::Ratio() const { return devicePixelRatioF(); }
+
+QPoint PaintBox::ImagePixel(QPoint point) const {
+    const double ratio = Ratio();
+    return {static_cast<int>(ToBuffer(point.x(), ratio)),
+            static_cast<int>(ToBuffer(point.y(), ratio))};
 }
 
 void PaintBox::EnsureImage() {
-    const std::int32_t scale = Scale();
-    const QSize wanted(std::max(1, width()) * scale, std::max(1, height()) * scale);
-    if (!image_.isNull() && image_.size() == wanted &&
-        static_cast<std::int32_t>(image_.devicePixelRatio()) == scale) {
+    const double ratio = Ratio();
+    // Whole image pixels over the box, the last ones perhaps only partly on it.
+    const QSize wanted(static_cast<int>(std::ceil(std::max(1, width()) * ratio)),
+                       static_cast<int>(std::ceil(std::max(1, height()) * ratio)));
+    if (!image_.isNull() && image_.size() == wanted && image_.devicePixelRatio() == ratio) {
         return;
     }
     image_ = QImage(wanted, QImage::Format_RGB32);
-    image_.setDevicePixelRatio(scale);
+    image_.setDevicePixelRatio(ratio);
     image_.fill(palette().color(QPalette::Button));
-    canvas_.Attach(&image_, scale);
+    canvas_.Attach(&image_);
     if (!painting_) {
         painting_ = true;
         emit Paint();
@@ -71,31 +80,34 @@ void PaintBox::ScheduleUpdate() {
 
 void PaintBox::SendUpdate() {
     updatePending_ = false;
-    const QRect area = (dirty_ | canvas_.TakeTouched()).intersected(rect());
+    const QRect area = (dirty_ | canvas_.TakeDirtyArea()).intersected(rect());
     dirty_ = QRect();
     if (!area.isEmpty()) update(area);
-}
-
-void PaintBox::ShowNow() {
-    SendUpdate();
-    FramePacer::ShowNow(this);
 }
 
 void PaintBox::paintEvent(QPaintEvent* event) {
     EnsureImage();
     QPainter painter(this);
+    // The image pixels under the area, drawn one to one onto the device's: the target is their
+    // own extent in box pixels, so nothing is stretched.
     const QRect area = event->rect();
-    const std::int32_t scale = Scale();
-    painter.drawImage(
-        area, image_,
-        QRect(area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale));
+    const double ratio = image_.devicePixelRatio();
+    const QRect source = QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
+                                      static_cast<int>(std::floor(area.top() * ratio))),
+                               QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
+                                      static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1))
+                             .intersected(image_.rect());
+    if (source.isEmpty()) return;
+    const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio,
+                        source.height() / ratio);
+    painter.drawImage(target, image_, QRectF(source));
 }
 
 void PaintBox::changeEvent(QEvent* event) {
     // A new palette changes the dead-cell colour: draw the picture anew.
     if (event->type() == QEvent::PaletteChange) {
         image_ = QImage();
-        canvas_.Attach(&image_, Scale());
+        canvas_.Attach(nullptr);
         update();
     }
     QWidget::changeEvent(event);
@@ -113,14 +125,8 @@ void PaintBox::showEvent(QShowEvent* event) {
 }
 
 // The window's own mouse events, before Qt hands them to a widget: each one comes once, and
-// whatever widget Qt would choose.
-void PaintBox::WatchWindow() {
-    QWindow* window = this->window()->windowHandle();
-    if (window == watched_) return;
-    if (watched_ != nullptr) watched_->removeEventFilter(this);
-    watched_ = window;
-    if (window != nullptr) window->installEventFilter(this);
-}
+// whatever widget Qt would choose. The application-wide filter (see the constructor) sees them.
+void PaintBox::WatchWindow() { watched_ = this->window()->windowHandle(); }
 
 bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
     if (!isVisible()) return false;
@@ -133,14 +139,22 @@ bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
 }
 
 bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+        // A popup that closes while a button is held was closed by that button's press.
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget->windowType() == Qt::Popup && QGuiApplication::mouseButtons() != Qt::NoButton) {
+            popupClick_ = true;
+        }
+        return false;
+    }
     if (watched != watched_) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseMove:
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            RouteMouse(event->type(), mouse->button(), mouse->buttons(),
-                       UnderPointer(mouse->globalPosition()));
+            if (PopupClick(event->type(), mouse->buttons())) break;
+            RouteMouse(*mouse, UnderPointer(mouse->globalPosition()));
             break;
         }
         case QEvent::Leave:
@@ -159,8 +173,43 @@ bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void PaintBox::RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
-                          bool over) {
+// A press that closes a menu or a selector's list does only that: neither it nor anything until
+// every button is up edits the field. Where a popup grabs no pointer (Wayland) that press comes
+// to this window while the popup is open, before Qt closes the popup; under X11 the popup's grab
+// takes the press, the popup closes with the button held (seen in eventFilter), and this window
+// gets only the moves and the release.
+bool PaintBox::PopupClick(QEvent::Type type, Qt::MouseButtons buttons) {
+    if (type == QEvent::MouseButtonPress && QApplication::activePopupWidget() != nullptr) {
+        popupClick_ = true;
+    }
+    if (!popupClick_) return false;
+    if (buttons == Qt::NoButton) popupClick_ = false;
+    holding_ = false;
+    otherHolds_ = false;
+    LoseMouse();
+    return true;
+}
+
+// Picking reads where the pointer is now, not where the event says it was. But Qt makes up mouse
+// events from touch and from a stylus (and some moves of its own around them, with the mouse's
+// device), and those move no pointer everywhere: on Wayland it stays where the last real mouse
+// event left it. For them the point touched is the event's own.
+QPoint PaintBox::PointerAt(const QMouseEvent& event) const {
+    const QPointingDevice* device = event.pointingDevice();
+    const bool fromMouse =
+        event.source() == Qt::MouseEventNotSynthesized &&
+        (device == nullptr || device->type() == QInputDevice::DeviceType::Mouse ||
+         device->type() == QInputDevice::DeviceType::TouchPad);
+    if (fromMouse) return mapFromGlobal(QCursor::pos());
+    // The box pixel the touched point lies in.
+    const QPointF local = mapFromGlobal(event.globalPosition());
+    return {static_cast<int>(std::floor(local.x())), static_cast<int>(std::floor(local.y()))};
+}
+
+void PaintBox::RouteMouse(const QMouseEvent& event, bool over) {
+    const QEvent::Type type = event.type();
+    const Qt::MouseButton button = event.button();
+    const Qt::MouseButtons buttons = event.buttons();
     // A hold whose left release went somewhere else (a popup, another window) is over.
     const bool leftReleased = type == QEvent::MouseButtonRelease && button == Qt::LeftButton;
     if (!buttons.testFlag(Qt::LeftButton) && !leftReleased) {
@@ -180,14 +229,14 @@ void PaintBox::RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseBu
     switch (type) {
         case QEvent::MouseButtonPress:
             if (button == Qt::LeftButton) holding_ = true;
-            emit MouseDown(buttons);
+            emit MouseDown(buttons, PointerAt(event));
             break;
         case QEvent::MouseMove:
-            emit MouseMove(buttons);
+            emit MouseMove(buttons, PointerAt(event));
             break;
         default:
             if (leftReleased) holding_ = false;
-            emit MouseUp(button, buttons);
+            emit MouseUp(button, buttons, PointerAt(event));
             break;
     }
 }

@@ -2,20 +2,22 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 
 class QWindow;
 
 namespace hexlife {
 
 // A widget whose picture is whatever was drawn on its canvas. Drawing outside a paint request
-// shows too: the canvas is a backing image at the screen's resolution, and every draw marks
-// what it touched for the next screen update. Paint asks for the whole picture anew whenever the
-// image has to be made (first show, a new size or device pixel ratio); other paint requests are
-// answered from the image, which always holds the current picture.
+// shows too: the canvas is a backing image at the window's own device pixel ratio (whatever it
+// is, never rounded), and every draw marks what it made dirty for the next screen update. Paint
+// asks for the whole picture anew whenever the image has to be made (first show, a new size or
+// device pixel ratio); other paint requests are answered from the image, which always holds the
+// current picture.
 //
 // Its mouse events come the way the field expects them, not the way Qt delivers them to a
 // widget. A left press on the box holds the mouse for it until the left button is released:
@@ -24,7 +26,9 @@ namespace hexlife {
 // hold the box gets moves and releases only while the pointer is over it and it is enabled. Qt
 // instead sends everything to the widget that got the first press, until all buttons are up, and
 // a disabled widget nothing at all; so the box watches its window's mouse events itself, and its
-// enabled state is its own rather than QWidget's (which would cut off a drag under way).
+// enabled state is its own rather than QWidget's (which would cut off a drag under way). A press
+// that closes a menu or a selector's list, and everything after it until every button is up,
+// never reaches the box.
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -32,14 +36,17 @@ class PaintBox : public QWidget {
     explicit PaintBox(QWidget* parent = nullptr);
 
     Canvas& GetCanvas();
-    // The backing image (for reading pixels back); made on first use.
+    // The backing image (for reading pixels back); made on first use. A copy of it shares its
+    // pixels until the next drawing.
     const QImage& Image();
-    // Whole device pixels per box pixel.
-    std::int32_t Scale() const;
+    // The device pixel ratio the picture is drawn at.
+    double Ratio() const;
+    // The image pixel at which the box's pixel point is drawn (its top-left, pen included).
+    QPoint ImagePixel(QPoint point) const;
 
-    // Puts what has been drawn on the screen now instead of after the current event (or at the
-    // next frame, where the window's updates are paced): before a modal box opens, for one.
-    void ShowNow();
+    // Asks for the screen update of what has been drawn now instead of after the current event;
+    // where the window's updates are paced, its frame pacer's ShowNow then puts it on the screen.
+    void SendUpdate();
 
     // A disabled box gets no new mouse input; a left drag already under way goes on.
     bool Enabled() const { return enabled_; }
@@ -48,11 +55,12 @@ class PaintBox : public QWidget {
   signals:
     // Draw the whole picture on the canvas: the image was made anew.
     void Paint();
+    // Each mouse event comes with where the pointer is at it, in the box's pixels (PointerAt).
     // The buttons held, the pressed one included.
-    void MouseDown(Qt::MouseButtons buttons);
-    void MouseMove(Qt::MouseButtons buttons);
+    void MouseDown(Qt::MouseButtons buttons, QPoint pointer);
+    void MouseMove(Qt::MouseButtons buttons, QPoint pointer);
     // The released button, and the buttons still held after the release.
-    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held);
+    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer);
     // The box stopped getting the mouse's events: the pointer left it with no hold, a hold ended
     // out of its sight, or a window came in between. What comes next does not follow on.
     void MouseLeave();
@@ -67,19 +75,22 @@ class PaintBox : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    friend class ImageCanvas;  // tells the box that some of the picture is dirty
+
     void EnsureImage();
     void MarkDirty(const QRect& rect);
     // One deferred screen update for all that is drawn in the current event.
     void ScheduleUpdate();
-    void SendUpdate();
     void WatchWindow();
     bool UnderPointer(const QPointF& globalPosition) const;
-    void RouteMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, bool over);
+    bool PopupClick(QEvent::Type type, Qt::MouseButtons buttons);
+    QPoint PointerAt(const QMouseEvent& event) const;
+    void RouteMouse(const QMouseEvent& event, bool over);
     void LoseMouse();
 
     QImage image_;
-    // Collects what it draws on; every cell of a step adds to that.
-    ImageCanvas canvas_;
+    // Collects what it makes dirty; every cell of a step adds to that.
+    ImageCanvas canvas_{*this};
     QRect dirty_;  // marked by the box itself
     bool updatePending_ = false;
     bool painting_ = false;
@@ -89,6 +100,7 @@ class PaintBox : public QWidget {
     bool holding_ = false;     // a left press on the box holds the mouse for it
     bool otherHolds_ = false;  // a left press elsewhere holds it for another control
     bool seeing_ = false;      // the last mouse event reached the box
+    bool popupClick_ = false;  // the buttons held were pressed to close a popup
 };
 
 }  // namespace hexlife

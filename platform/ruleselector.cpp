@@ -1,8 +1,11 @@
 #include "platform/ruleselector.h"
 
+#include <QApplication>
 #include <QItemDelegate>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QSignalBlocker>
+#include <QStyleOptionComplex>
 
 namespace hexlife {
 
@@ -22,9 +25,38 @@ class FixedHeightItems : public QItemDelegate {
     int height_;
 };
 
+// The box's own style: the window's, with the arrow button no wider than ArrowButtonWidth and
+// the edit field widened by what the arrow gives up. In a 73-px box the longest item needs all
+// of the field that is left (Fusion's arrow takes 19 px): without the spare columns, rounding at
+// some ratios and Qt versions cuts its last letter.
+class NarrowArrowStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override {
+        QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+        if (control != CC_ComboBox || (part != SC_ComboBoxArrow && part != SC_ComboBoxEditField)) {
+            return rect;
+        }
+        const QRect arrow = QProxyStyle::subControlRect(control, option, SC_ComboBoxArrow, widget);
+        const int spare = arrow.width() - RuleSelector::ArrowButtonWidth;
+        if (spare <= 0) return rect;
+        const bool rightToLeft = option->direction == Qt::RightToLeft;
+        if (part == SC_ComboBoxArrow) {
+            return rightToLeft ? rect.adjusted(0, 0, -spare, 0) : rect.adjusted(spare, 0, 0, 0);
+        }
+        return rightToLeft ? rect.adjusted(-spare, 0, 0, 0) : rect.adjusted(0, 0, spare, 0);
+    }
+};
+
 }  // namespace
 
 RuleSelector::RuleSelector(QWidget* parent) : QComboBox(parent) {
+    // A style of its own, on the window's; it goes with the box.
+    auto* style = new NarrowArrowStyle(QApplication::style()->name());
+    style->setParent(this);
+    setStyle(style);
     setEditable(true);
     // Typed text stays text: no new items, no completion into an item.
     setInsertPolicy(QComboBox::NoInsert);

@@ -11,6 +11,10 @@ class RuleSelector : public QComboBox {
     Q_OBJECT
 
   public:
+    // The arrow button's width at the most, in pixels: that of the classic drop-down arrow. What
+    // a wider arrow in the window's style would take goes to the edit field.
+    static constexpr int ArrowButtonWidth = 17;
+
     explicit RuleSelector(QWidget* parent = nullptr);
 
     // The selected item, -1 for none (also after the user typed in the text part).

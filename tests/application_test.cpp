@@ -1,5 +1,5 @@
 // The application object: an exception that escapes an event handler is shown in an error box
-// and the program goes on.
+// and the program goes on; a fixed-size window that is maximised comes back to its own size.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,8 +8,12 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QTest>
+#include <QWidget>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "core/board.h"
 #include "tests/widget_helpers.h"
 
 namespace hexlife::test {
@@ -49,6 +53,38 @@ TEST(Application, ExceptionFromAnEventHandlerIsShownAndTheProgramGoesOn) {
     // Something that is no std::exception has no message, but is shown all the same.
     EXPECT_EQ(second.caption, QStringLiteral("Error"));
     EXPECT_TRUE(second.text.isEmpty());
+}
+
+// Maximised by the window system (Qt's own title bar on Wayland offers it to every window), a
+// window of one fixed size returns to its size, and the board is untouched. A window that may
+// be resized stays maximised.
+TEST(Application, AFixedSizeWindowThatIsMaximisedReturnsToItsSize) {
+    ProgramWindows windows;
+    QWidget resizable;
+    resizable.resize(300, 200);
+    const std::vector<std::pair<QWidget*, std::string>> cases = {{windows.form1.get(), "main"},
+                                                                 {windows.form2.get(), "help"},
+                                                                 {windows.form3.get(), "about"}};
+    Cells[3][4] = 1;
+    for (const auto& [window, name] : cases) {
+        SCOPED_TRACE(name);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const QSize size = window->size();
+        ASSERT_EQ(window->minimumSize(), window->maximumSize());
+        window->showMaximized();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMaximized(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == size; }, 5000));
+        EXPECT_EQ(window->minimumSize(), size);
+        EXPECT_EQ(window->maximumSize(), size);
+        window->hide();
+    }
+    EXPECT_EQ(Cells[3][4], 1);
+
+    resizable.showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&resizable));
+    QTest::qWait(50);
+    EXPECT_TRUE(resizable.isMaximized());
 }
 
 }  // namespace

@@ -1,27 +1,75 @@
-// The canvas copies pre-drawn cells into place instead of scan-converting every cell polygon,
-// and draws again only the cells whose colour changed; these tests draw the same things with
-// and without those shortcuts and compare every pixel.
+// The pixel canvas copies pre-drawn cells into place instead of scan-converting every cell
+// polygon, and draws again only the cells whose colour changed; these tests draw the same things
+// with and without those shortcuts and compare every pixel, at whole and fractional ratios, and
+// check the lines' thicknesses the ratio's pen gives. Plain buffers, no window system.
 #include <gtest/gtest.h>
 
-#include <QColor>
-#include <QImage>
 #include <array>
+#include <cmath>
 #include <cstdint>
-#include <cstring>
+#include <cstdio>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/board.h"
-#include "platform/canvas.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
+#include "view/pixelcanvas.h"
 
 namespace hexlife {
 namespace {
 
 constexpr Rgb DeadColor{239, 239, 239};
+constexpr std::uint32_t DeadPixel = 0xffefefef;
+constexpr std::uint32_t Black = 0xff000000;
+constexpr std::uint32_t GreenPixel = 0xff008000;
+
+constexpr std::array<double, 7> Ratios = {1, 1.25, 1.5, 1.75, 2, 2.5, 3};
+
+// A buffer for a field of width x height canvas pixels at a ratio, a few pixels of padding at
+// the end of each row so that the stride counts.
+struct Picture {
+    Picture(std::int32_t fieldWidth, std::int32_t fieldHeight, double r, std::uint32_t fill)
+        : width(static_cast<std::int32_t>(std::ceil(fieldWidth * r))),
+          height(static_cast<std::int32_t>(std::ceil(fieldHeight * r))),
+          stride(width + 3),
+          ratio(r),
+          pixels(static_cast<std::size_t>(stride) * height, fill) {}
+
+    PixelBuffer Buffer() { return {pixels.data(), width, height, stride, ratio}; }
+    std::uint32_t At(std::int64_t x, std::int64_t y) const {
+        return pixels[static_cast<std::size_t>(y * stride + x)];
+    }
+    friend bool operator==(const Picture&, const Picture&) = default;
+
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t stride;
+    double ratio;
+    std::vector<std::uint32_t> pixels;
+};
+
+std::string Hex(std::uint32_t pixel) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06x", pixel & 0xffffffU);
+    return text;
+}
+
+// The first differing pixel, for the failure message.
+std::string FirstDifference(const Picture& expected, const Picture& actual) {
+    if (expected.width != actual.width || expected.height != actual.height) return "sizes differ";
+    for (std::int32_t y = 0; y < expected.height; ++y) {
+        for (std::int32_t x = 0; x < expected.width; ++x) {
+            if (expected.At(x, y) != actual.At(x, y)) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
+                       Hex(expected.At(x, y)) + ", got " + Hex(actual.At(x, y));
+            }
+        }
+    }
+    return "none";
+}
 
 // A board with every kind of neighbourhood: a random fill, a solid block, an empty band, and
 // the hidden cells (row 27, row 0 of odd columns, column 39) set as well.
@@ -39,8 +87,8 @@ void MakeVariedBoard() {
 }
 
 // Everything the field draws, then the same cells moved so that they are cut by every edge of
-// the image, in more brush colours than the canvas keeps pre-drawn, with other polygons and
-// lines in between so that the general path stays in use.
+// the image, in more brush colours than a field uses, with other polygons and lines in between
+// so that the general path stays in use, and cells filled one by one across the buffer's edges.
 void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
     PaintField(canvas, width, height, DeadColor);
 
@@ -72,38 +120,54 @@ void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
         for (Point& p : corners) p = {p.x + far.x, p.y + far.y};
         canvas.Polygon(corners);
     }
-    // The cells once more, as after a generation.
+    // The cells once more, as after a generation, then in more colours than the canvas keeps.
+    DrawAllCells(canvas, DeadColor);
+    for (std::int32_t k = 0; k < 40; ++k) {
+        canvas.FillCell(k % 39, (k * 7) % 27 + 1,
+                        Rgb{static_cast<std::uint8_t>(k * 6), 9, static_cast<std::uint8_t>(k)});
+    }
     DrawAllCells(canvas, DeadColor);
 }
 
-QImage Render(ImageCanvas& canvas, bool stamps, std::int32_t scale, QSize size) {
-    QImage image(size * scale, QImage::Format_RGB32);
-    image.fill(ToQColor(DeadColor));
-    canvas.SetShortcuts(stamps);
-    canvas.Attach(&image, scale);
-    DrawScene(canvas, size.width(), size.height());
-    return image;
+Picture Render(PixelCanvas& canvas, bool shortcuts, double ratio, std::int32_t width,
+               std::int32_t height) {
+    Picture picture(width, height, ratio, DeadPixel);
+    canvas.SetShortcuts(shortcuts);
+    canvas.Attach(picture.Buffer());
+    DrawScene(canvas, width, height);
+    return picture;
 }
 
-// The first differing pixel, for the failure message.
-std::string FirstDifference(const QImage& expected, const QImage& actual) {
-    for (std::int32_t y = 0; y < expected.height(); ++y) {
-        for (std::int32_t x = 0; x < expected.width(); ++x) {
-            if (expected.pixel(x, y) != actual.pixel(x, y)) {
-                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + "): expected " +
-                       QColor(expected.pixel(x, y)).name().toStdString() + ", got " +
-                       QColor(actual.pixel(x, y)).name().toStdString();
-            }
-        }
-    }
-    return "none";
+// The full paint of the current board by the plain path, on a fresh buffer.
+Picture FullPaint(double ratio, std::int32_t width, std::int32_t height) {
+    Picture picture(width, height, ratio, DeadPixel);
+    PixelCanvas plain;
+    plain.SetShortcuts(false);
+    plain.Attach(picture.Buffer());
+    PaintField(plain, width, height, DeadColor);
+    return picture;
 }
 
 struct SceneCase {
-    const char* name;
-    std::int32_t scale;
-    QSize size;
+    std::string name;
+    double ratio;
+    std::int32_t width;
+    std::int32_t height;
 };
+
+std::vector<SceneCase> Scenes() {
+    std::vector<SceneCase> cases;
+    for (double ratio : Ratios) {
+        cases.push_back({"field, ratio " + std::to_string(ratio), ratio, 594, 545});
+    }
+    cases.push_back({"buffer smaller than the board, ratio 1", 1, 251, 133});
+    cases.push_back({"buffer smaller than the board, ratio 1.25", 1.25, 251, 133});
+    cases.push_back({"buffer smaller than the board, ratio 2", 2, 251, 133});
+    cases.push_back({"buffer narrower than one cell, ratio 1.5", 1.5, 7, 300});
+    cases.push_back({"buffer narrower than one cell, ratio 2", 2, 7, 300});
+    cases.push_back({"an uneven ratio, 1.1", 1.1, 594, 545});
+    return cases;
+}
 
 class FastPaintTest : public ::testing::Test {
   protected:
@@ -112,75 +176,46 @@ class FastPaintTest : public ::testing::Test {
 };
 
 TEST_F(FastPaintTest, CellsCopiedIntoPlaceMatchThePolygonPathPixelForPixel) {
-    const SceneCase cases[] = {
-        {"field, ratio 1", 1, QSize(594, 545)},
-        {"field, ratio 2", 2, QSize(594, 545)},
-        {"field, ratio 3", 3, QSize(594, 545)},
-        {"image smaller than the board, ratio 1", 1, QSize(251, 133)},
-        {"image smaller than the board, ratio 2", 2, QSize(251, 133)},
-        {"image narrower than one cell, ratio 2", 2, QSize(7, 300)},
-    };
-    // One canvas for all cases, so that its pre-drawn cell must follow each new scale.
-    ImageCanvas fast;
-    for (const SceneCase& c : cases) {
+    // One canvas for all cases, so that its cells must follow each new buffer and ratio.
+    PixelCanvas fast;
+    for (const SceneCase& c : Scenes()) {
         SCOPED_TRACE(c.name);
-        ImageCanvas general;
-        const QImage expected = Render(general, false, c.scale, c.size);
-        const QImage actual = Render(fast, true, c.scale, c.size);
-        ASSERT_EQ(expected.size(), actual.size());
+        PixelCanvas general;
+        const Picture expected = Render(general, false, c.ratio, c.width, c.height);
+        const Picture actual = Render(fast, true, c.ratio, c.width, c.height);
         EXPECT_TRUE(expected == actual) << FirstDifference(expected, actual);
     }
 }
 
-TEST_F(FastPaintTest, ACopiedCellIsTheFilledAndOutlinedHexagon) {
+TEST_F(FastPaintTest, ACellIsTheFilledAndOutlinedHexagon) {
     // The comparison above would pass if neither path drew; check what one cell looks like.
-    QImage image(QSize(40, 40), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    ImageCanvas canvas;
-    canvas.Attach(&image, 1);
-    canvas.SetBrushColor(clGreen);
-    auto corners = CellPolygon(0, 0);  // corners (2, 12) (7, 2) (17, 2) (22, 12) (17, 22) (7, 22)
-    canvas.Polygon(corners);
-    EXPECT_EQ(image.pixel(12, 12), ToQColor(clGreen).rgb());  // inside
-    EXPECT_EQ(image.pixel(2, 12), qRgb(0, 0, 0));             // left corner
-    EXPECT_EQ(image.pixel(12, 2), qRgb(0, 0, 0));             // top edge
-    EXPECT_EQ(image.pixel(12, 22), qRgb(0, 0, 0));            // bottom edge
-    EXPECT_EQ(image.pixel(1, 12), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(12, 1), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(12, 23), qRgb(255, 255, 255));
-    EXPECT_EQ(image.pixel(23, 12), qRgb(255, 255, 255));
-}
-
-// The full paint of the current board by the plain path, on a fresh image.
-QImage FullPaint(std::int32_t scale, QSize size) {
-    QImage image(size * scale, QImage::Format_RGB32);
-    image.fill(ToQColor(DeadColor));
-    ImageCanvas plain;
-    plain.SetShortcuts(false);
-    plain.Attach(&image, scale);
-    PaintField(plain, size.width(), size.height(), DeadColor);
-    return image;
+    Picture picture(40, 40, 1, 0xffffffff);
+    PixelCanvas canvas;
+    canvas.Attach(picture.Buffer());
+    // Corners (2, 12) (7, 2) (17, 2) (22, 12) (17, 22) (7, 22).
+    canvas.FillCell(0, 0, clGreen);
+    EXPECT_EQ(picture.At(12, 12), GreenPixel);  // inside
+    EXPECT_EQ(picture.At(2, 12), Black);        // left corner
+    EXPECT_EQ(picture.At(12, 2), Black);        // top edge
+    EXPECT_EQ(picture.At(12, 22), Black);       // bottom edge
+    EXPECT_EQ(picture.At(1, 12), 0xffffffffU);
+    EXPECT_EQ(picture.At(12, 1), 0xffffffffU);
+    EXPECT_EQ(picture.At(12, 23), 0xffffffffU);
+    EXPECT_EQ(picture.At(23, 12), 0xffffffffU);
 }
 
 TEST_F(FastPaintTest, AfterStepsAndSingleCellEditsThePictureIsTheFullPaints) {
     // Neighbouring outlines run a pixel apart in places, so a cell drawn on its own (a mouse
     // edit) must not simply lie on top of its later neighbours.
-    const SceneCase cases[] = {
-        {"field, ratio 1", 1, QSize(594, 545)},
-        {"field, ratio 2", 2, QSize(594, 545)},
-        {"field, ratio 3", 3, QSize(594, 545)},
-        {"image smaller than the board, ratio 2", 2, QSize(251, 133)},
-    };
-    for (const SceneCase& c : cases) {
+    for (const SceneCase& c : Scenes()) {
         SCOPED_TRACE(c.name);
         ClearField();
-        QImage image(c.size * c.scale, QImage::Format_RGB32);
-        image.fill(ToQColor(DeadColor));
-        ImageCanvas canvas;
-        canvas.Attach(&image, c.scale);
-        PaintField(canvas, c.size.width(), c.size.height(), DeadColor);
-        std::mt19937 random(static_cast<std::uint32_t>(c.scale));
-        for (int step = 0; step < 24; ++step) {
+        Picture picture(c.width, c.height, c.ratio, DeadPixel);
+        PixelCanvas canvas;
+        canvas.Attach(picture.Buffer());
+        PaintField(canvas, c.width, c.height, DeadColor);
+        std::mt19937 random(static_cast<std::uint32_t>(c.ratio * 100));
+        for (int step = 0; step < 15; ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
             if (step % 3 == 2) {
                 // A generation: about a third of all cells, hidden ones too, change.
@@ -202,84 +237,172 @@ TEST_F(FastPaintTest, AfterStepsAndSingleCellEditsThePictureIsTheFullPaints) {
                     DrawCell(canvas, col, row - 1, DeadColor);
                 }
             }
-            const QImage expected = FullPaint(c.scale, c.size);
-            ASSERT_TRUE(expected == image) << FirstDifference(expected, image);
+            const Picture expected = FullPaint(c.ratio, c.width, c.height);
+            ASSERT_TRUE(expected == picture) << FirstDifference(expected, picture);
         }
     }
 }
 
 TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
-    QImage image(QSize(594, 545), QImage::Format_RGB32);
-    image.fill(ToQColor(DeadColor));
-    ImageCanvas canvas;
-    canvas.Attach(&image, 1);
-    PaintField(canvas, 594, 545, DeadColor);
-    canvas.TakeTouched();
-    int touches = 0;
-    canvas.OnTouched = [&touches] { ++touches; };
+    struct CountingCanvas final : PixelCanvas {
+        void Dirtied() override { ++dirtied; }
+        int dirtied = 0;
+    };
+    for (double ratio : {1.0, 1.25, 2.0}) {
+        SCOPED_TRACE(ratio);
+        Picture picture(594, 545, ratio, DeadPixel);
+        CountingCanvas canvas;
+        canvas.Attach(picture.Buffer());
+        PaintField(canvas, 594, 545, DeadColor);
+        EXPECT_EQ(canvas.dirtied, 1);
+        canvas.TakeDirty();
 
-    DrawAllCells(canvas, DeadColor);
-    EXPECT_EQ(touches, 0);
-    EXPECT_TRUE(canvas.TakeTouched().isEmpty()) << "an unchanged board draws nothing";
+        DrawAllCells(canvas, DeadColor);
+        EXPECT_EQ(canvas.dirtied, 1);
+        EXPECT_TRUE(canvas.TakeDirty().Empty()) << "an unchanged board draws nothing";
 
-    Cells[10][10] ^= 1;
-    DrawAllCells(canvas, DeadColor);
-    EXPECT_EQ(touches, 1);
-    const auto corners = CellPolygon(10, 10);  // (152, 212) .. (172, 232)
-    EXPECT_EQ(canvas.TakeTouched(),
-              QRect(QPoint(corners[0].x, corners[1].y), QPoint(corners[3].x, corners[4].y)))
-        << "only the changed cell is drawn";
-    EXPECT_TRUE(image == FullPaint(1, QSize(594, 545)));
+        Cells[10][10] ^= 1;
+        DrawAllCells(canvas, DeadColor);
+        EXPECT_EQ(canvas.dirtied, 2);
+        const auto corners = CellPolygon(10, 10);  // (152, 212) .. (172, 232)
+        const std::int32_t pen = PenWidth(ratio);
+        const auto at = [ratio](std::int32_t v) {
+            return static_cast<std::int32_t>(ToBuffer(v, ratio));
+        };
+        EXPECT_EQ(canvas.TakeDirty(), (PixelRect{at(corners[0].x), at(corners[1].y),
+                                                 at(corners[3].x) + pen, at(corners[4].y) + pen}))
+            << "only the changed cell is drawn";
+        EXPECT_TRUE(picture == FullPaint(ratio, 594, 545));
+    }
 }
 
 // What is drawn between two full redraws, over cells the canvas knows.
 struct OtherDrawing {
     const char* name;
-    void (*draw)(ImageCanvas& canvas, QImage& image);
+    void (*draw)(PixelCanvas& canvas, Picture& picture);
 };
 
 TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
     const OtherDrawing cases[] = {
         {"a line across cells",
-         [](ImageCanvas& canvas, QImage&) {
+         [](PixelCanvas& canvas, Picture&) {
              canvas.MoveTo(3, 5);
              canvas.LineTo(590, 540);
          }},
         {"a polygon that is not a cell",
-         [](ImageCanvas& canvas, QImage&) {
+         [](PixelCanvas& canvas, Picture&) {
              auto other = CellPolygon(12, 7);
              other[2].x += 3;
              canvas.SetBrushColor(Rgb{255, 0, 0});
              canvas.Polygon(other);
          }},
-        {"a cell's shape between the board's places",
-         [](ImageCanvas& canvas, QImage&) {
-             auto shifted = CellPolygon(12, 7);
-             for (Point& p : shifted) p = {p.x + 4, p.y + 1};
+        {"a cell's own polygon",
+         [](PixelCanvas& canvas, Picture&) {
              canvas.SetBrushColor(Rgb{0, 0, 255});
-             canvas.Polygon(shifted);
+             canvas.Polygon(CellPolygon(12, 7));
          }},
-        {"a new image",
-         [](ImageCanvas& canvas, QImage& image) {
-             image.fill(Qt::white);
-             canvas.Attach(&image, 1);
+        {"a pair that is no visible cell",
+         [](PixelCanvas& canvas, Picture&) {
+             canvas.FillCell(13, 0, Rgb{0, 0, 255});
+         }},
+        {"a new buffer",
+         [](PixelCanvas& canvas, Picture& picture) {
+             std::fill(picture.pixels.begin(), picture.pixels.end(), 0xffffffff);
+             canvas.Attach(picture.Buffer());
          }},
     };
     for (const OtherDrawing& c : cases) {
         SCOPED_TRACE(c.name);
-        QImage fastImage(QSize(594, 545), QImage::Format_RGB32);
-        QImage plainImage(QSize(594, 545), QImage::Format_RGB32);
-        ImageCanvas fast;
-        ImageCanvas plain;
-        plain.SetShortcuts(false);
-        for (auto [canvas, image] : {std::pair{&fast, &fastImage}, {&plain, &plainImage}}) {
-            image->fill(ToQColor(DeadColor));
-            canvas->Attach(image, 1);
-            PaintField(*canvas, 594, 545, DeadColor);
-            c.draw(*canvas, *image);
-            DrawAllCells(*canvas, DeadColor);
+        for (double ratio : {1.0, 1.5}) {
+            SCOPED_TRACE(ratio);
+            Picture fastPicture(594, 545, ratio, DeadPixel);
+            Picture plainPicture(594, 545, ratio, DeadPixel);
+            PixelCanvas fast;
+            PixelCanvas plain;
+            plain.SetShortcuts(false);
+            for (auto [canvas, picture] :
+                 {std::pair{&fast, &fastPicture}, {&plain, &plainPicture}}) {
+                canvas->Attach(picture->Buffer());
+                PaintField(*canvas, 594, 545, DeadColor);
+                c.draw(*canvas, *picture);
+                DrawAllCells(*canvas, DeadColor);
+            }
+            EXPECT_TRUE(plainPicture == fastPicture) << FirstDifference(plainPicture, fastPicture);
         }
-        EXPECT_TRUE(plainImage == fastImage) << FirstDifference(plainImage, fastImage);
+    }
+}
+
+TEST(PenWidth, IsTheNearestWholeNumberHalvesDown) {
+    const std::pair<double, std::int32_t> cases[] = {{0.5, 1},  {1, 1}, {1.25, 1}, {1.5, 1},
+                                                     {1.75, 2}, {2, 2}, {2.25, 2}, {2.5, 2},
+                                                     {2.75, 3}, {3, 3}, {3.5, 3},  {4, 4}};
+    for (const auto& [ratio, width] : cases) EXPECT_EQ(PenWidth(ratio), width) << ratio;
+}
+
+// The run of pen pixels through (x, y), along x (across) or along y (down).
+std::int32_t PenRun(const Picture& picture, std::int64_t x, std::int64_t y, bool across) {
+    if (picture.At(x, y) != Black) return 0;
+    std::int64_t low = across ? x : y;
+    std::int64_t high = low;
+    const auto black = [&](std::int64_t v) {
+        return across ? picture.At(v, y) == Black : picture.At(x, v) == Black;
+    };
+    while (black(low - 1)) --low;
+    while (black(high + 1)) ++high;
+    return static_cast<std::int32_t>(high - low + 1);
+}
+
+// Over the even cells of rows 1..25 (away from the frame): every flat edge is the pen's width
+// thick, down through its middle; every slanted edge, cut across row by row away from its ends,
+// is 1 pixel wide with a 1-pixel pen and the pen's width or one more with a wider one (ratio 1
+// as it always was).
+TEST(FieldLines, OneThicknessForFlatEdgesAndEvenSlantedEdgesAtEveryRatio) {
+    ClearField();
+    for (double ratio : Ratios) {
+        SCOPED_TRACE(ratio);
+        const std::int32_t pen = PenWidth(ratio);
+        const Picture picture = FullPaint(ratio, 594, 545);
+        for (std::int32_t row = 1; row <= 25; ++row) {
+            for (std::int32_t column = 0; column < 39; column += 2) {
+                const auto v = CellPolygon(column, row);
+                const auto b = [ratio](std::int32_t value) { return ToBuffer(value, ratio); };
+                const std::int64_t middle = (b(v[1].x) + b(v[2].x)) / 2;
+                ASSERT_EQ(PenRun(picture, middle, b(v[1].y), false), pen)
+                    << "top edge of " << column << ", " << row;
+                ASSERT_EQ(PenRun(picture, middle, b(v[4].y), false), pen)
+                    << "bottom edge of " << column << ", " << row;
+                // The four slanted sides: from the upper end to the lower one.
+                const std::array<std::pair<Point, Point>, 4> sides = {
+                    {{v[1], v[0]}, {v[2], v[3]}, {v[0], v[5]}, {v[3], v[4]}}};
+                for (const auto& [upper, lower] : sides) {
+                    const std::int64_t top = b(upper.y) + pen + 1;
+                    const std::int64_t bottom = b(lower.y) - pen - 1;
+                    for (std::int64_t y = top; y <= bottom; ++y) {
+                        // The walk's pixel lies within a pixel of the straight line.
+                        const double along = static_cast<double>(y - b(upper.y)) /
+                                             static_cast<double>(b(lower.y) - b(upper.y));
+                        const auto x = static_cast<std::int64_t>(
+                            std::lround(b(upper.x) + along * (b(lower.x) - b(upper.x))));
+                        std::int32_t run = 0;
+                        for (std::int64_t dx = -2; dx <= 2 && run == 0; ++dx) {
+                            run = PenRun(picture, x + dx, y, true);
+                        }
+                        if (ratio == 1) {
+                            // Drawn as it always was: the two cells that share a right upper or
+                            // left lower side walk it in opposite directions, a pixel apart
+                            // in places.
+                            ASSERT_TRUE(run == 1 || run == 2)
+                                << column << ", " << row << ", y " << y << ": " << run;
+                        } else if (pen == 1) {
+                            ASSERT_EQ(run, 1) << column << ", " << row << ", y " << y;
+                        } else {
+                            ASSERT_TRUE(run == pen || run == pen + 1)
+                                << column << ", " << row << ", y " << y << ": " << run;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -1,18 +1,23 @@
 // Mouse editing without a window: the pointer is a point in the field's pixels set by the test,
-// the drawing a list of the cells handed to the draw call. Single events, held-button
-// combinations, drags that leave and re-enter the board, and input that was paused or cut off.
+// the drawing a list of the cells drawn on a canvas that only records them. Single events,
+// held-button combinations, drags that leave and re-enter the board, and input that was paused or
+// cut off.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/board.h"
 #include "tests/board_state.h"
+#include "tests/field_cases.h"
+#include "view/canvas.h"
 #include "view/geometry.h"
 #include "view/mouseedit.h"
 
@@ -30,6 +35,49 @@ constexpr HeldButtons None{false, false};
 constexpr HeldButtons Left{true, false};
 constexpr HeldButtons Right{false, true};
 constexpr HeldButtons Both{true, true};
+
+// The pairs of a list that are cells of the board: an edit hands every pair it picked to the
+// drawing, and only these draw.
+std::vector<Cell> VisibleOnly(const std::vector<Cell>& pairs) {
+    std::vector<Cell> visible;
+    for (const Cell& cell : pairs) {
+        if (test::Visible(cell.first, cell.second)) visible.push_back(cell);
+    }
+    return visible;
+}
+
+// A dead cell's colour that no other colour of the field has.
+constexpr Rgb Dead{212, 208, 200};
+
+// Records the cells drawn on it: which cell each polygon is, and that it was filled in the
+// colour of that cell's state.
+class CellRecorder final : public Canvas {
+  public:
+    void MoveTo(std::int32_t, std::int32_t) override { ADD_FAILURE() << "an edit moves no pen"; }
+    void LineTo(std::int32_t, std::int32_t) override { ADD_FAILURE() << "an edit draws no line"; }
+    void SetBrushColor(Rgb color) override { brush_ = color; }
+    void Polygon(std::span<const Point> points) override {
+        const std::vector<Point> corners(points.begin(), points.end());
+        for (std::int32_t c = 0; c < 39; ++c) {
+            for (std::int32_t r = 0; r < 27; ++r) {
+                if (!test::Visible(c, r) || test::Corners(c, r) != corners) continue;
+                drawn.push_back({c, r});
+                EXPECT_TRUE(brush_.has_value()) << "the brush is set before the polygon";
+                if (brush_) {
+                    EXPECT_EQ(*brush_, Cells[c][r] != 0 ? clGreen : Dead);
+                }
+                brush_.reset();
+                return;
+            }
+        }
+        ADD_FAILURE() << "a polygon that is no cell of the board";
+    }
+
+    std::vector<Cell> drawn;
+
+  private:
+    std::optional<Rgb> brush_;
+};
 
 std::set<Cell> CellsAt(std::uint8_t value) {
     std::set<Cell> cells;
@@ -59,12 +107,17 @@ class FieldMouseTest : public ::testing::Test {
     void At(Point point) { pointer = point; }
     void At(Cell cell) { pointer = Centre(cell); }
 
+    // The window's part: each event with the pointer where it is now, and the field's canvas.
+    void Press(HeldButtons held) { mouse.Press(pointer, held); }
+    void Release(MouseButton button, HeldButtons held) {
+        mouse.Release(pointer, button, held, {canvas, Dead});
+    }
+    void Move(HeldButtons held) { mouse.Move(pointer, held, {canvas, Dead}); }
+
     Point pointer{0, 0};
-    std::vector<Cell> drawn;
-    FieldMouse mouse{[this] { return pointer; },
-                     [this](std::int32_t c, std::int32_t r) {
-                         drawn.push_back({c, r});
-                     }};
+    CellRecorder canvas;
+    std::vector<Cell>& drawn = canvas.drawn;
+    FieldMouse mouse;
 };
 
 TEST_F(FieldMouseTest, ReleaseWritesAndDrawsTheCellUnderThePointer) {
@@ -94,10 +147,10 @@ TEST_F(FieldMouseTest, ReleaseWritesAndDrawsTheCellUnderThePointer) {
         if (!cell.outside) Cells[cell.column][cell.row] = test.before;
         const BoardState before = BoardState::Capture();
         At(test.point);
-        mouse.Press(None);
+        Press(None);
         EXPECT_TRUE(drawn.empty()) << "a press draws nothing";
-        mouse.Release(test.button, None);
-        EXPECT_EQ(drawn, test.drawn);
+        Release(test.button, None);
+        EXPECT_EQ(drawn, VisibleOnly(test.drawn));
         const BoardState after = BoardState::Capture();
         if (!cell.outside) {
             EXPECT_EQ(after.cells[cell.column][cell.row], test.after);
@@ -127,16 +180,16 @@ TEST_F(FieldMouseTest, MovePaintsWithExactlyOneOfLeftAndRightHeld) {
             Cells[from.first][from.second] = before;
             Cells[to.first][to.second] = before;
             At(from);
-            mouse.Press(test.held);
+            Press(test.held);
             At(to);
-            mouse.Move(test.held);
+            Move(test.held);
             const std::uint8_t after = test.effect < 0 ? before : test.effect;
             EXPECT_EQ(Cells[from.first][from.second], after);
             EXPECT_EQ(Cells[to.first][to.second], after);
             const std::vector<Cell> none;
             const std::vector<Cell> both{from, to};
             EXPECT_EQ(drawn, test.effect < 0 ? none : both);
-            mouse.Release(MouseButton::Other, None);
+            Release(MouseButton::Other, None);
         }
     }
 }
@@ -178,12 +231,12 @@ TEST_F(FieldMouseTest, ADragPaintsTheCellsBetweenTwoPositionsInOrder) {
         if (test.held.right) Fill();
         drawn.clear();
         At(test.positions.front());
-        mouse.Press(test.held);
+        Press(test.held);
         for (std::size_t k = 1; k < test.positions.size(); ++k) {
             At(test.positions[k]);
-            mouse.Move(test.held);
+            Move(test.held);
         }
-        EXPECT_EQ(drawn, test.drawn);
+        EXPECT_EQ(drawn, VisibleOnly(test.drawn));
         std::set<Cell> expected;
         for (const Cell& cell : test.drawn) {
             if (IsVisibleCell(cell.first, cell.second)) expected.insert(cell);
@@ -205,10 +258,10 @@ TEST_F(FieldMouseTest, AFastDragLeavesNoGap) {
                      std::to_string(to.x) + "," + std::to_string(to.y));
         ResetBoardState();
         At(from);
-        mouse.Press(Left);
+        Press(Left);
         At(to);
-        mouse.Move(Left);
-        mouse.Release(MouseButton::Left, None);
+        Move(Left);
+        Release(MouseButton::Left, None);
         const double length = std::hypot(to.x - from.x, to.y - from.y);
         for (std::int32_t c = 0; c < 39; ++c) {
             for (std::int32_t r = 0; r < 27; ++r) {
@@ -237,19 +290,19 @@ TEST_F(FieldMouseTest, ReleasingTheRightButtonDuringALeftDragKillsAndTheLeftPain
     Cells[c.first][c.second] = 1;
     Cells[d.first][d.second] = 1;
     At(a);
-    mouse.Press(Left);
+    Press(Left);
     At(b);
-    mouse.Move(Left);
-    mouse.Press(Both);
+    Move(Left);
+    Press(Both);
     At(c);
-    mouse.Move(Both);
+    Move(Both);
     At(d);
-    mouse.Move(Both);
+    Move(Both);
     EXPECT_EQ(CellsAt(1), (std::set<Cell>{a, b, c, d})) << "both held paint nothing";
-    mouse.Release(MouseButton::Right, Left);
+    Release(MouseButton::Right, Left);
     EXPECT_EQ(Cells[d.first][d.second], 0);
     At(e);
-    mouse.Move(Left);
+    Move(Left);
     EXPECT_EQ(CellsAt(1), (std::set<Cell>{a, b, c, e}))
         << "the left paints on from the release, not over the killed cell";
 }
@@ -274,21 +327,21 @@ TEST_F(FieldMouseTest, PausedOrCutOffInputJoinsNothingToAnEarlierDrag) {
         ResetBoardState();
         drawn.clear();
         At(Centre(4, 5));
-        mouse.Press(Left);
+        Press(Left);
         if (test.interrupt) mouse.Interrupt();
         FieldInputEnabled = !test.pausePress;
         At(Point{20, 16});
-        mouse.Move(Left);
-        if (test.pressAgain) mouse.Press(Left);
+        Move(Left);
+        if (test.pressAgain) Press(Left);
         FieldInputEnabled = true;
         At(Point{23, 18});
-        mouse.Move(Left);
+        Move(Left);
         EXPECT_EQ(CellsAt(1), (std::set<Cell>{{1, 1}}));
         At(Centre(3, 2));
-        mouse.Move(Left);
+        Move(Left);
         EXPECT_EQ(CellsAt(1), (std::set<Cell>{{1, 1}, {2, 1}, {3, 2}}))
             << "the new drag goes on from its own first position";
-        mouse.Release(MouseButton::Left, None);
+        Release(MouseButton::Left, None);
     }
 }
 
@@ -296,15 +349,14 @@ TEST_F(FieldMouseTest, WhilePausedNothingIsWrittenOrDrawn) {
     FieldInputEnabled = false;
     for (const HeldButtons held : {Left, Right, Both}) {
         At(Centre(6, 6));
-        mouse.Press(held);
+        Press(held);
         At(Centre(9, 9));
-        mouse.Move(held);
-        mouse.Release(MouseButton::Left, None);
-        mouse.Release(MouseButton::Right, None);
+        Move(held);
+        Release(MouseButton::Left, None);
+        Release(MouseButton::Right, None);
     }
     EXPECT_TRUE(drawn.empty());
     EXPECT_TRUE(CellsAt(1).empty());
-    EXPECT_EQ(mouse.Locate().column, 9) << "locating the pointer works all the same";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -194,6 +195,62 @@ TEST_F(FieldPaintCalls, DrawAllCellsVisitsColumnsOuterRowsInner) {
     std::vector<Call> expected = ExpectedPaintField(dead);
     expected.erase(expected.begin(), expected.begin() + 5 + 540 * 7 + 513 * 2);
     ExpectSameCalls(canvas.calls, expected);
+}
+
+// The help window's samples, corners written out: the live cell where board cell (0, 2) is, then
+// the dead one where (0, 0) is, each brush just before its polygon; whatever the board holds.
+TEST_F(FieldPaintCalls, SampleCellsAreALiveThenADeadCellWhateverTheBoard) {
+    const std::vector<Call> expected = {
+        {Call::Op::Brush, {}, clGreen},
+        {Call::Op::Polygon, {{2, 52}, {7, 42}, {17, 42}, {22, 52}, {17, 62}, {7, 62}}},
+        {Call::Op::Brush, {}, dead},
+        {Call::Op::Polygon, {{2, 12}, {7, 2}, {17, 2}, {22, 12}, {17, 22}, {7, 22}}},
+    };
+    for (const std::uint8_t state : {0, 1}) {
+        SCOPED_TRACE("board cells " + std::to_string(state));
+        for (auto& column : Cells) {
+            for (auto& cell : column) cell = state;
+        }
+        RecordingCanvas samples;
+        DrawSampleCells(samples, dead);
+        ExpectSameCalls(samples.calls, expected);
+    }
+}
+
+// A canvas that keeps cells is handed each one whole; the cells come in cell order, each
+// visible cell once, and the order's numbering is the loops' own.
+TEST_F(FieldPaintCalls, DrawAllCellsHandsEveryVisibleCellOnceInCellOrder) {
+    struct CellCanvas final : Canvas {
+        void MoveTo(std::int32_t, std::int32_t) override { ++others; }
+        void LineTo(std::int32_t, std::int32_t) override { ++others; }
+        void Polygon(std::span<const Point>) override { ++others; }
+        void SetBrushColor(Rgb) override { ++others; }
+        void FillCell(std::int32_t column, std::int32_t row, Rgb brush) override {
+            cells.push_back({column, row, brush});
+        }
+        struct Filled {
+            std::int32_t column, row;
+            Rgb brush;
+        };
+        std::vector<Filled> cells;
+        int others = 0;
+    } cells;
+    DrawAllCells(cells, dead);
+    EXPECT_EQ(cells.others, 0);
+    std::vector<std::int32_t> seen;
+    for (const auto& cell : cells.cells) {
+        ASSERT_TRUE(Visible(cell.column, cell.row)) << cell.column << ", " << cell.row;
+        EXPECT_EQ(cell.brush, (Cells[cell.column][cell.row] != 0 ? Rgb{0, 128, 0} : dead));
+        seen.push_back(CellOrderIndex(cell.column, cell.row));
+    }
+    EXPECT_EQ(seen.size(), 1034U);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    std::int32_t index = 0;
+    for (std::int32_t c = 0; c < 39; ++c) {
+        for (std::int32_t r = 0; r < 28; ++r) EXPECT_EQ(CellOrderIndex(c, r), index++);
+    }
+    EXPECT_EQ(CellOrderCount, index);
 }
 
 // Counts the reads of Cells (and of the row's worth of memory before it) while it lives. The

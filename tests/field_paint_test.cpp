@@ -1,7 +1,9 @@
 // Painting the field: the pixels of the real main window's field and of the help window's
 // sample cells, at the device pixel ratio the process runs with (the suite is registered once
-// more with QT_SCALE_FACTOR=2). The drawing calls themselves are checked by
-// field_paint_calls_test, without a window system.
+// more with QT_SCALE_FACTOR=2, and its fractional-ratio case at 1.25, 1.5, 1.75 and 2.5; the
+// others read whole blocks of device pixels). The drawing calls themselves are checked by
+// field_paint_calls_test, the pixel canvas on its own by fast_paint_test, without a window
+// system.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,12 +21,14 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/canvas.h"
+#include "core/step.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "tests/field_cases.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
+#include "view/pixelcanvas.h"
 
 namespace hexlife {
 namespace {
@@ -38,7 +42,13 @@ using test::Visible;
 
 // ---- Pixels of the real field ----
 
-// The device pixel ratio this process was started with.
+// The ratio this process was started with, as it is.
+double ExpectedRatio() {
+    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+    return factor.isEmpty() ? 1.0 : factor.toDouble();
+}
+
+// The device pixel ratio this process was started with, for the suites run at whole ratios.
 std::int32_t ExpectedScale() {
     const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
     return factor.isEmpty() ? 1 : static_cast<std::int32_t>(std::lround(factor.toDouble()));
@@ -115,7 +125,7 @@ class FieldPixels : public ::testing::Test {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         QApplication::processEvents();
-        ASSERT_EQ(form.Field->Scale(), scale);
+        ASSERT_EQ(form.Field->Ratio(), ExpectedRatio());
     }
 
     BoxPixels Picture() { return {form.Field->Image(), scale}; }
@@ -459,6 +469,60 @@ INSTANTIATE_TEST_SUITE_P(Boards, HelpSamplePixels,
                          [](const ::testing::TestParamInfo<SampleBoard>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- The field at the process's own ratio, whole or fractional ----
+
+// The picture is drawn at the ratio itself, not stretched from a rounded one: after edits and
+// generations it is the full paint of a plain pixel canvas at that ratio, and the window's
+// backing store holds it one to one.
+TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
+    const double ratio = ExpectedRatio();
+    for (std::int32_t c = 3; c < 30; c += 4) {
+        Cells[c][c % 20 + 1] ^= 1;
+        form.DrawCell(c, c % 20 + 1);
+    }
+    NextGeneration();
+    form.DrawAllCells();
+    for (int k = 0; k < 5; ++k) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+
+    const QImage image = form.Field->Image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.width(), static_cast<int>(std::ceil(594 * ratio)));
+    ASSERT_EQ(image.height(), static_cast<int>(std::ceil(545 * ratio)));
+    EXPECT_EQ(image.devicePixelRatio(), ratio);
+    std::vector<std::uint32_t> plain(static_cast<std::size_t>(image.width()) * image.height(),
+                                     form.DeadColor().rgb() | 0xff000000U);
+    PixelCanvas canvas;
+    canvas.SetShortcuts(false);
+    canvas.Attach({plain.data(), image.width(), image.height(), image.width(), ratio});
+    hexlife::PaintField(canvas, 594, 545, ToRgb(form.DeadColor()));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            ASSERT_EQ(Hex(line[x]), Hex(plain[static_cast<std::size_t>(y) * image.width() + x]))
+                << "image pixel (" << x << ", " << y << ")";
+        }
+    }
+
+    QPaintDevice* device = form.backingStore()->paintDevice();
+    ASSERT_EQ(device->devType(), QInternal::Image);
+    const QImage shown = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
+    const QPoint origin = form.Field->mapTo(&form, QPoint(0, 0));
+    const QPoint at(static_cast<int>(std::lround(origin.x() * ratio)),
+                    static_cast<int>(std::lround(origin.y() * ratio)));
+    // Inside the field's own whole device pixels.
+    const int width = static_cast<int>(std::floor(594 * ratio));
+    const int height = static_cast<int>(std::floor(545 * ratio));
+    for (int y = 1; y + 1 < height; ++y) {
+        for (int x = 1; x + 1 < width; ++x) {
+            ASSERT_EQ(Hex(shown.pixel(at.x() + x, at.y() + y)), Hex(image.pixel(x, y)))
+                << "device pixel (" << x << ", " << y << ") of the field, at " << at.x() << ", "
+                << at.y();
+        }
+    }
+}
 
 }  // namespace
 }  // namespace hexlife

@@ -49,7 +49,7 @@
 
 #include "core/board.h"
 #include "files/position.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -66,8 +66,6 @@ using test::BoxSeen;
 using test::DialogSeen;
 using test::ModalScript;
 using test::ProgramWindows;
-
-constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
 
 const QString BadFileText = QStringLiteral("Error! This file is bad!");
 const QString BadFormatText = QStringLiteral("Ошибка! Этот файл не соответствует формату");
@@ -121,8 +119,7 @@ QPoint CellCentre(std::int32_t column, std::int32_t row) {
 }
 
 QColor FieldPixel(TForm1& form, QPoint point) {
-    const std::int32_t scale = form.Field->Scale();
-    return form.Field->Image().pixelColor(point.x() * scale, point.y() * scale);
+    return form.Field->Image().pixelColor(form.Field->ImagePixel(point));
 }
 
 // A click on a cell of the field, with the pointer really there (picking reads the pointer),
@@ -254,7 +251,7 @@ class FileCommands : public ::testing::Test {
                                    {22, 27}}) {
             Cells[c][r] = 1;
         }
-        const int choices[7] = {2, 0, 1, 1, 0, 2, 2};
+        const int choices[RuleCount] = {2, 0, 1, 1, 0, 2, 2};
         const auto boxes = form().RuleBoxes();
         for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], choices[k]);
         form().ScrollBar1->setValue(345);
@@ -346,7 +343,7 @@ TEST_F(FileCommands, DefaultBoardIsSavedAsTheExampleFile) {
 TEST_F(FileCommands, SaveThenOpenRestoresDelayRulesAndBoardAndKeepsTheGeneration) {
     RandomFill(20240601);  // hidden row 0 of odd columns and row 27 get live cells too
     const auto boxes = form().RuleBoxes();
-    const int choices[7] = {0, 2, 2, 1, 0, 1, 2};
+    const int choices[RuleCount] = {0, 2, 2, 1, 0, 1, 2};
     for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], choices[k]);
     form().ScrollBar1->setValue(777);
     form().DrawAllCells();
@@ -617,15 +614,15 @@ TEST_F(FileCommands, BothItemsAndTheirShortcutsAreDeadWhileRunning) {
 // Restores the working folder when the test leaves it.
 class WorkingFolder {
   public:
-    explicit WorkingFolder(const QString& path) : previous_(QDir::currentPath()) {
+    explicit WorkingFolder(const QString& path) : previousFolder_(QDir::currentPath()) {
         EXPECT_TRUE(QDir::setCurrent(path)) << path.toStdString();
     }
-    ~WorkingFolder() { QDir::setCurrent(previous_); }
+    ~WorkingFolder() { QDir::setCurrent(previousFolder_); }
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
   private:
-    QString previous_;
+    QString previousFolder_;
 };
 
 TEST_F(FileCommands, FileArgumentOpensAsTheOpenDialogDoesWithThatName) {

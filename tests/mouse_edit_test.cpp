@@ -7,9 +7,12 @@
 // nothing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -24,8 +27,9 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
+#include "platform/ruleselector.h"
 #include "platform/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
@@ -64,6 +68,17 @@ void FillBoard() {
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r <= RowCount; ++r) Cells[c][r] = 1;
     }
+}
+
+// The cells that differ from `value`, among the visible ones.
+std::set<Cell> CellsAt(std::uint8_t value) {
+    std::set<Cell> cells;
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
+        for (std::int32_t r = 0; r < RowCount; ++r) {
+            if (IsVisibleCell(c, r) && Cells[c][r] == value) cells.insert({c, r});
+        }
+    }
+    return cells;
 }
 
 // Drops the test library's note about events placed outside their window: a drag that leaves
@@ -151,7 +166,7 @@ class MouseEditTest : public ::testing::Test {
     }
 
     QColor Pixel(QPoint fieldPoint) {
-        return form.Field->Image().pixelColor(fieldPoint * form.Field->Scale());
+        return form.Field->Image().pixelColor(form.Field->ImagePixel(fieldPoint));
     }
     QColor StateColour(Cell cell) const {
         return Cells[cell.first][cell.second] != 0 ? ToQColor(clGreen) : form.DeadColor();
@@ -263,6 +278,70 @@ TEST_F(MouseEditTest, CellComesFromThePointerNotFromTheEvent) {
     mouse.ReleaseWithEventAt(Qt::LeftButton, CellCentre(event));
     EXPECT_EQ(Cells[pointer.first][pointer.second], 1);
     EXPECT_EQ(Cells[event.first][event.second], 0);
+}
+
+// ---- Touch and stylus ----
+
+// Mouse events that Qt makes up from touch or a stylus move no pointer (on Wayland the pointer
+// stays where the last real mouse event left it; offscreen it stays where the test put it): the
+// cells edited are those touched, wherever the pointer is.
+TEST_F(MouseEditTest, TouchPaintsTheTouchedCellsWhereverThePointerIs) {
+    QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    const Cell pointer{30, 20};
+    const std::vector<Cell> path = {{4, 4}, {5, 5}, {6, 4}, {7, 5}, {7, 6}};
+    const Cell tapped{12, 9};
+    mouse.Place(CellCentre(pointer));
+
+    // Around a touch Qt makes up moves of its own, with the button held: the tapped cell may
+    // turn live when the finger comes down, as under a mouse that moved while pressed.
+    QTest::touchEvent(&form, screen).press(0, CellCentre(tapped), form.Field);
+    QTest::touchEvent(&form, screen).release(0, CellCentre(tapped), form.Field);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{tapped})) << "a tap sets the cell tapped, and only it";
+
+    QTest::touchEvent(&form, screen).press(0, CellCentre(path.front()), form.Field);
+    for (std::size_t k = 1; k < path.size(); ++k) {
+        QTest::touchEvent(&form, screen).move(0, CellCentre(path[k]), form.Field);
+    }
+    QTest::touchEvent(&form, screen).release(0, CellCentre(path.back()), form.Field);
+
+    std::set<Cell> expected(path.begin(), path.end());
+    expected.insert(tapped);
+    EXPECT_EQ(CellsAt(1), expected) << "the finger's path is painted, the pointer's cell not";
+    ExpectPictureShowsCells();
+}
+
+// A stylus paints with its tip (left) and kills with its barrel button (right), as a mouse does.
+// Qt hands the field mouse events made up from the stylus's own; they are sent here as such.
+TEST_F(MouseEditTest, StylusEditsTheCellsUnderItsTipWhereverThePointerIs) {
+    const QPointingDevice stylus(
+        QStringLiteral("test stylus"), 9001, QInputDevice::DeviceType::Stylus,
+        QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 2);
+    const auto send = [&](QEvent::Type type, Cell cell, Qt::MouseButton button,
+                          Qt::MouseButtons held) {
+        const QPointF global = form.Field->mapToGlobal(QPointF(CellCentre(cell)));
+        QMouseEvent event(type, form.windowHandle()->mapFromGlobal(global), global, button, held,
+                          Qt::NoModifier, &stylus);
+        QCoreApplication::sendEvent(form.windowHandle(), &event);
+    };
+    const Cell pointer{30, 20};
+    const Cell a{8, 8}, b{9, 9}, c{10, 8};
+    mouse.Place(CellCentre(pointer));
+
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{a, b})) << "the tip's path, not the pointer's cell";
+
+    Cells[c.first][c.second] = 1;
+    form.DrawAllCells();
+    send(QEvent::MouseMove, a, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, a, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, a, Qt::RightButton, Qt::NoButton);
+    send(QEvent::MouseMove, c, Qt::NoButton, Qt::NoButton);
+    send(QEvent::MouseButtonPress, c, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, c, Qt::RightButton, Qt::NoButton);
+    EXPECT_EQ(CellsAt(1), (std::set<Cell>{b})) << "the barrel button kills what it touches";
+    ExpectPictureShowsCells();
 }
 
 // ---- Release ----
@@ -413,17 +492,6 @@ bool Adjacent(Cell a, Cell b) {
     int shared = 0;
     for (const Point& x : pa) shared += std::count(pb.begin(), pb.end(), x) > 0 ? 1 : 0;
     return shared == 2;
-}
-
-// The cells that differ from `value`, among the visible ones.
-std::set<Cell> CellsAt(std::uint8_t value) {
-    std::set<Cell> cells;
-    for (std::int32_t c = 0; c < ColumnCount; ++c) {
-        for (std::int32_t r = 0; r < RowCount; ++r) {
-            if (IsVisibleCell(c, r) && Cells[c][r] == value) cells.insert({c, r});
-        }
-    }
-    return cells;
 }
 
 // A drag with one button from one point to another in a single move event, then a release
@@ -777,6 +845,70 @@ TEST_F(MouseEditTest, AMiddlePressOffTheFieldLeavesALeftDragOnTheFieldFree) {
     mouse.Release(Qt::MiddleButton);
     EXPECT_EQ(CellsAt(1), (std::set<Cell>{{20, 20}, {21, 21}, {22, 20}}));
     ExpectPictureShowsCells();
+}
+
+// ---- Popups ----
+
+// A press while a menu or a selector's list is open only closes it: a click, a right click and
+// a drag from there edit nothing, and the next click edits as usual. Where a popup grabs no
+// pointer (Wayland) the press comes to the main window itself; where it grabs the pointer (X11)
+// the press goes to the popup's window, and only the moves and the release to the main window.
+TEST_F(MouseEditTest, APressThatClosesAPopupEditsNothing) {
+    struct Case {
+        const char* popup;
+        Qt::MouseButton button;
+        bool drag;
+        bool grabbed;
+    };
+    const Case cases[] = {
+        {"menu", Qt::LeftButton, false, false},      {"menu", Qt::RightButton, false, false},
+        {"menu", Qt::LeftButton, true, false},       {"selector", Qt::LeftButton, false, false},
+        {"selector", Qt::RightButton, false, false}, {"selector", Qt::RightButton, true, false},
+        {"selector", Qt::LeftButton, true, false},   {"menu", Qt::LeftButton, true, true},
+        {"menu", Qt::RightButton, false, true},      {"selector", Qt::LeftButton, false, true},
+        {"selector", Qt::LeftButton, true, true},    {"selector", Qt::RightButton, true, true},
+    };
+    const Cell pressed{10, 5};
+    const std::vector<Cell> passed{{11, 5}, {12, 5}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.popup) + ", button " +
+                     std::to_string(static_cast<int>(test.button)) +
+                     (test.drag ? ", drag" : ", click") + (test.grabbed ? ", grabbed" : ""));
+        ClearField();
+        // Live under a right press, dead under a left one: either edit would show.
+        const std::uint8_t state = test.button == Qt::RightButton ? 1 : 0;
+        Cells[pressed.first][pressed.second] = state;
+        for (const Cell& cell : passed) Cells[cell.first][cell.second] = state;
+        form.DrawAllCells();
+        const std::set<Cell> before = CellsAt(1);
+
+        if (std::string(test.popup) == "menu") {
+            form.File1->popup(form.mapToGlobal(QPoint(0, 0)));
+        } else {
+            form.ComboBox2->showPopup();
+        }
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        mouse.MoveTo(CellCentre(pressed));
+        if (test.grabbed) {
+            QWindow* window = popup->window()->windowHandle();
+            QTest::mousePress(window, test.button, {},
+                              window->mapFromGlobal(form.Field->mapToGlobal(CellCentre(pressed))));
+        } else {
+            mouse.Press(test.button);
+        }
+        if (test.drag) {
+            for (const Cell& cell : passed) mouse.MoveTo(CellCentre(cell));
+        }
+        mouse.Release(test.button);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the press closes the popup";
+        EXPECT_EQ(CellsAt(1), before);
+
+        mouse.MoveTo(CellCentre(pressed));
+        mouse.Click(test.button);
+        EXPECT_EQ(Cells[pressed.first][pressed.second], 1 - state) << "the next click edits";
+        ExpectPictureShowsCells();
+    }
 }
 
 }  // namespace

@@ -18,8 +18,7 @@ namespace {
 
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t StoredColumns = 2 * EvenColumnCount - 1;  // 39
-constexpr std::int32_t StoredCells = StoredColumns * RowCount;   // 1053
+constexpr std::int32_t StoredCells = ColumnCount * RowCount;  // 1053
 
 // Everything a load may or may not touch.
 using State = BoardState;
@@ -103,7 +102,7 @@ Items SampleItems() {
     Items items;
     items.items.push_back(std::to_string(SampleDelay));
     for (std::int32_t rule : SampleRules) items.items.push_back(std::to_string(rule));
-    for (std::int32_t c = 0; c < StoredColumns; ++c) {
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             items.items.push_back(SampleLive(c, r) ? "1" : "0");
         }
@@ -140,7 +139,7 @@ class PositionTest : public ::testing::Test {
         for (std::int32_t k = 0; k < RuleCount; ++k) EXPECT_EQ(Rules[k], rules[k]) << k;
         for (std::int32_t c = 0; c < PlaneSize; ++c) {
             for (std::int32_t r = 0; r < PlaneSize; ++r) {
-                const bool stored = c < StoredColumns && r < RowCount;
+                const bool stored = c < ColumnCount && r < RowCount;
                 const std::uint8_t expected = stored ? (live(c, r) ? 1 : 0) : before.cells[c][r];
                 ASSERT_EQ(Cells[c][r], expected) << "cell (" << c << ", " << r << ")";
             }
@@ -216,7 +215,7 @@ TEST_F(PositionTest, WriteThenReadGivesThePositionBack) {
         EXPECT_EQ(std::memcmp(Rules, rules, sizeof Rules), 0) << "round " << round;
         for (std::int32_t c = 0; c < PlaneSize; ++c) {
             for (std::int32_t r = 0; r < PlaneSize; ++r) {
-                const bool stored = c < StoredColumns && r < RowCount;
+                const bool stored = c < ColumnCount && r < RowCount;
                 ASSERT_EQ(Cells[c][r], stored ? saved[c][r] : before.cells[c][r])
                     << "round " << round << ", cell (" << c << ", " << r << ")";
             }

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/canvas.h"
+#include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"
@@ -45,8 +45,6 @@ using test::ProgramWindows;
 
 const QString StoppedText =
     QStringLiteral("На поле перестали происходить изменения. Процесс остановлен.");
-
-constexpr std::int32_t ColumnCount = 2 * EvenColumnCount - 1;
 
 // Every computed cell has no live neighbour and is born, then every one has some and dies:
 // a board that never settles, for runs that must not stop by themselves.
@@ -120,12 +118,11 @@ QPoint CellCentre(std::int32_t column, std::int32_t row) {
 // True when every visible cell on the field shows the colour of its state in Cells.
 bool PictureShowsCells(TForm1& form) {
     const QImage& image = form.Field->Image();
-    const std::int32_t scale = form.Field->Scale();
     const QColor dead = form.DeadColor();
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
-            const QPoint p = CellCentre(c, r) * scale;
+            const QPoint p = form.Field->ImagePixel(CellCentre(c, r));
             const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : dead;
             if (image.pixelColor(p) != want) return false;
         }
@@ -212,6 +209,22 @@ class RunControlTest : public ::testing::Test {
         ASSERT_EQ(form.Timer1->Interval(), milliseconds);
     }
 
+    // Sets the delay and presses "&Старт" on the idle board; returns when it was pressed.
+    Clock::time_point StartRun(int delay) {
+        SetDelay(delay);
+        EXPECT_EQ(ReadControls(form), Idle) << "a run starts from the idle state";
+        const Clock::time_point pressed = Clock::now();
+        Click(form.ButtonStart1);
+        EXPECT_TRUE(form.Timer1->Enabled());
+        return pressed;
+    }
+
+    // A run on a board that never settles, so that it never stops by itself.
+    void StartEndlessRun(int delay) {
+        std::copy(std::begin(BlinkingRules), std::end(BlinkingRules), std::begin(Rules));
+        StartRun(delay);
+    }
+
     ProgramWindows windows;
     TForm1& form = *windows.form1;
     std::vector<Clock::time_point> ticks;
@@ -222,7 +235,6 @@ TEST_F(RunControlTest, StartAndStopSwitchTheControlsAndKeepTheBoard) {
     EXPECT_EQ(ReadControls(form), Idle);
     EXPECT_FALSE(form.Timer1->Enabled());
 
-    SetDelay(2000);
     RandomFill(12345);
     Generation = 5;
     form.ShowGeneration();
@@ -234,7 +246,7 @@ TEST_F(RunControlTest, StartAndStopSwitchTheControlsAndKeepTheBoard) {
         EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: 5"));
     };
 
-    Click(form.ButtonStart1);
+    StartRun(2000);
     EXPECT_EQ(ReadControls(form), Running);
     EXPECT_TRUE(form.Timer1->Enabled());
     expectKept();
@@ -354,7 +366,7 @@ TEST_F(RunControlTest, ClearAndRandomStartTheCountAgain) {
         EXPECT_TRUE(PictureShowsCells(form));
         int live = 0;
         for (std::int32_t c = 0; c <= ColumnCount; ++c) {
-            for (std::int32_t r = 0; r <= RowCount; ++r) live += Cells[c][r];
+            for (std::int32_t r = 0; r < RowCountWithHidden; ++r) live += Cells[c][r];
         }
         if (test.button == &TForm1::ButtonClear1) {
             EXPECT_EQ(live, 0);
@@ -372,8 +384,7 @@ TEST_F(RunControlTest, FirstGenerationComesOneDelayAfterStart) {
     ASSERT_EQ(form.Timer1->Interval(), 200);
     WarningSeen seen;
     ModalScript script({AnswerWarning(form, &seen)});
-    const Clock::time_point start = Clock::now();
-    Click(form.ButtonStart1);
+    const Clock::time_point start = StartRun(200);
     EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: "));
     EXPECT_EQ(Generation, 0u);
 
@@ -388,13 +399,12 @@ TEST_F(RunControlTest, FirstGenerationComesOneDelayAfterStart) {
 }
 
 TEST_F(RunControlTest, RunStopsByItselfWithTheWarning) {
-    SetDelay(10);
     Cells[20][13] = 1;  // dies in the first generation; the second changes nothing
     form.DrawAllCells();
     WarningSeen seen;
     // Held open for ten delays: no tick may come while the box is shown.
     ModalScript script({AnswerWarning(form, &seen, 100ms)});
-    Click(form.ButtonStart1);
+    StartRun(10);
     ASSERT_TRUE(WaitForAnswers(script, 1, 5000ms));
 
     ExpectStoppedWarning(seen.box);
@@ -419,12 +429,14 @@ bool ScreenShowsCells(TForm1& form) {
     QPaintDevice* device = form.backingStore()->paintDevice();
     if (device->devType() != QInternal::Image) return false;
     const QImage& shown = *static_cast<QImage*>(device);
-    const std::int32_t scale = form.Field->Scale();
+    const double ratio = form.Field->Ratio();
     const QPoint origin = form.Field->mapTo(&form, QPoint(0, 0));
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
-            const QPoint p = (origin + CellCentre(c, r)) * scale;
+            const QPoint at = origin + CellCentre(c, r);
+            const QPoint p(static_cast<int>(ToBuffer(at.x(), ratio)),
+                           static_cast<int>(ToBuffer(at.y(), ratio)));
             const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : form.DeadColor();
             if (shown.pixelColor(p) != want) return false;
         }
@@ -467,18 +479,16 @@ TEST_F(RunControlTest, TheLastGenerationIsOnTheScreenWhenTheWarningOpens) {
 }
 
 TEST_F(RunControlTest, StartRightAfterAnAutomaticStopWarnsAgainOneDelayLater) {
-    SetDelay(20);
     WarningSeen first;
     WarningSeen second;
     ModalScript script({AnswerWarning(form, &first), AnswerWarning(form, &second)});
-    Click(form.ButtonStart1);
+    StartRun(20);
     ASSERT_TRUE(WaitForAnswers(script, 1, 5000ms));
     ExpectStoppedWarning(first.box);
     EXPECT_EQ(first.generation, 1u);
     ASSERT_EQ(ReadControls(form), Idle);
 
-    const Clock::time_point again = Clock::now();
-    Click(form.ButtonStart1);
+    const Clock::time_point again = StartRun(20);
     EXPECT_EQ(ReadControls(form), Running);
     ASSERT_TRUE(WaitForAnswers(script, 2, 5000ms));
     ASSERT_EQ(ticks.size(), 2u);
@@ -493,9 +503,7 @@ TEST_F(RunControlTest, StartRightAfterAnAutomaticStopWarnsAgainOneDelayLater) {
 
 TEST_F(RunControlTest, StopKeepsTheBoardAndTheCountGoesOnFromThere) {
     ModalScript noBox({});
-    std::copy(std::begin(BlinkingRules), std::end(BlinkingRules), std::begin(Rules));
-    SetDelay(20);
-    Click(form.ButtonStart1);
+    StartEndlessRun(20);
     ASSERT_TRUE(WaitForTicks(3, 5000ms));
     Click(form.ButtonStart1);
     ASSERT_EQ(ReadControls(form), Idle);
@@ -511,7 +519,7 @@ TEST_F(RunControlTest, StopKeepsTheBoardAndTheCountGoesOnFromThere) {
     EXPECT_EQ(Plane(), board);
     EXPECT_TRUE(PictureShowsCells(form));
 
-    Click(form.ButtonStart1);
+    StartRun(20);
     ASSERT_TRUE(WaitForTicks(ticked + 1, 5000ms));
     Click(form.ButtonStart1);
     EXPECT_EQ(Generation, generation + (ticks.size() - ticked));
@@ -569,10 +577,9 @@ TEST_F(RunControlTest, NewDelayWhileRunningRestartsTheWait) {
         SCOPED_TRACE(std::to_string(test.before) + " -> " + std::to_string(test.after));
         ticks.clear();
         Generation = 0;
-        SetDelay(test.before);
         WarningSeen seen;
         ModalScript script({AnswerWarning(form, &seen)});
-        Click(form.ButtonStart1);
+        StartRun(test.before);
         QTest::qWait(static_cast<int>(test.changeAt.count()));
         ASSERT_TRUE(ticks.empty()) << "the test stalled past the first delay";
         const Clock::time_point change = Clock::now();
@@ -592,9 +599,7 @@ TEST_F(RunControlTest, NewDelayWhileRunningRestartsTheWait) {
 
 TEST_F(RunControlTest, NewDelayWhileRunningChangesThePace) {
     ModalScript noBox({});
-    std::copy(std::begin(BlinkingRules), std::end(BlinkingRules), std::begin(Rules));
-    SetDelay(20);
-    Click(form.ButtonStart1);
+    StartEndlessRun(20);
     ASSERT_TRUE(WaitForTicks(6, 5000ms));
     EXPECT_GE(Ms(ticks[5] - ticks[0]), 5 * 20 / 2);
 

@@ -5,16 +5,15 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
-#include <random>
 
 #include "core/board.h"
 #include "core/step.h"
+#include "tests/random_boards.h"
 
 namespace hexlife {
 namespace {
 
-using Plane = std::uint8_t[PlaneSize][PlaneSize];
+using test::Plane;
 
 struct World {
     Plane cells;
@@ -26,7 +25,7 @@ struct World {
 // The step as first written: count, apply the rule into next, copy the changes back.
 void CellByCellStep(World& w) {
     auto live = [&w](std::int32_t col, std::int32_t row) { return w.cells[col][row] != 0 ? 1 : 0; };
-    for (std::int32_t c = 0; c < 2 * EvenColumnCount - 1; ++c) {
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (c % 2 == 1 && r == 0) continue;
             std::int32_t n = 0;
@@ -53,7 +52,7 @@ void CellByCellStep(World& w) {
         }
     }
     w.stable = true;
-    for (std::int32_t c = 0; c < 2 * EvenColumnCount - 1; ++c) {
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (w.cells[c][r] != w.next[c][r]) {
                 w.cells[c][r] = w.next[c][r];
@@ -64,25 +63,20 @@ void CellByCellStep(World& w) {
 }
 
 TEST(StepIdentity, SameBytesAsTheCellByCellStepOnAnyPlanes) {
-    std::mt19937 random(77);
-    const std::int32_t ruleValues[] = {
-        RuleKeep, RuleDeath, RuleBirth, -1, 3, std::numeric_limits<std::int32_t>::min()};
-    const std::uint8_t oddBytes[] = {2, 7, 128, 255};
+    test::RandomBoards boards(77);
     World w{};
     for (int board = 0; board < 400; ++board) {
         // Mostly 0 and 1 at different densities; some boards with other bytes anywhere in the
         // planes, NextCells included, as only the step's own cells are defined by it.
         const std::uint32_t density = 1 + board % 19;
         const bool anyBytes = board % 4 == 0;
-        for (std::int32_t c = 0; c < PlaneSize; ++c) {
-            for (std::int32_t r = 0; r < PlaneSize; ++r) {
-                std::uint8_t value = random() % 20 < density ? 1 : 0;
-                if (anyBytes && random() % 7 == 0) value = oddBytes[random() % 4];
-                w.cells[c][r] = value;
-                w.next[c][r] = anyBytes ? static_cast<std::uint8_t>(random()) : 0;
-            }
+        boards.FillCells(w.cells, density, PlaneSize, PlaneSize, anyBytes);
+        if (anyBytes) {
+            boards.FillBytes(w.next);
+        } else {
+            std::memset(w.next, 0, sizeof w.next);
         }
-        for (std::int32_t& rule : w.rules) rule = ruleValues[random() % std::size(ruleValues)];
+        boards.FillRules(w.rules);
         if (board % 10 == 0) std::memcpy(w.rules, DefaultRules, sizeof w.rules);
 
         std::memcpy(Cells, w.cells, sizeof Cells);

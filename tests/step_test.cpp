@@ -5,22 +5,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "core/board.h"
 #include "tests/board_state.h"
+#include "tests/random_boards.h"
 
 namespace hexlife {
 namespace {
 
-using Plane = std::uint8_t[PlaneSize][PlaneSize];
+using test::Plane;
 using CellSet = std::set<std::pair<std::int32_t, std::int32_t>>;
 
-constexpr std::int32_t LastColumn = 2 * EvenColumnCount - 2;  // 38
+constexpr std::int32_t LastColumn = ColumnCount - 1;  // 38
 
 // Height of a cell's middle in half rows: odd columns sit half a row higher.
 std::int32_t HalfRowLevel(std::int32_t c, std::int32_t r) { return 2 * r + (c % 2 == 0 ? 1 : 0); }
@@ -83,29 +82,15 @@ class StepTest : public ::testing::Test {
 };
 
 TEST_F(StepTest, MatchesPlainReferenceOnRandomBoardsAndRules) {
-    std::mt19937 random(20240611);
-    const std::int32_t ruleValues[] = {RuleKeep,
-                                       RuleDeath,
-                                       RuleBirth,
-                                       -1,
-                                       3,
-                                       5,
-                                       7,
-                                       std::numeric_limits<std::int32_t>::min(),
-                                       std::numeric_limits<std::int32_t>::max()};
+    test::RandomBoards boards(20240611);
     const std::uint32_t densities[] = {1, 5, 10, 15, 19};  // live in twentieths
     for (int board = 0; board < 300; ++board) {
         SetUp();
-        const std::uint32_t density = densities[board % 5];
         // Column 39 is always dead in the program; some boards make it live anyway to show that
         // it is read as a neighbour and never written.
-        const std::int32_t lastFilled = board % 3 == 0 ? 39 : 38;
-        for (std::int32_t c = 0; c <= lastFilled; ++c) {
-            for (std::int32_t r = 0; r <= RowCount; ++r) {
-                Cells[c][r] = random() % 20 < density ? 1 : 0;
-            }
-        }
-        for (std::int32_t& rule : Rules) rule = ruleValues[random() % std::size(ruleValues)];
+        const std::int32_t filledColumns = board % 3 == 0 ? ColumnCount + 1 : ColumnCount;
+        boards.FillCells(Cells, densities[board % 5], filledColumns, RowCountWithHidden);
+        boards.FillRules(Rules);
 
         // Several steps in a row, so that NextCells carries over from step to step.
         for (int step = 0; step < 4; ++step) {

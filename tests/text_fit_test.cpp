@@ -128,14 +128,15 @@ std::vector<ControlRow> ControlsWithText() {
     return rows;
 }
 
-QRect EditField(QComboBox* box) {
+QRect SelectorPart(QComboBox* box, QStyle::SubControl part) {
     QStyleOptionComboBox option;
     option.initFrom(box);
     option.editable = true;
     option.frame = box->hasFrame();
-    return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
-                                        box);
+    return box->style()->subControlRect(QStyle::CC_ComboBox, &option, part, box);
 }
+
+QRect EditField(QComboBox* box) { return SelectorPart(box, QStyle::SC_ComboBoxEditField); }
 
 QRect ButtonContents(QPushButton* button) {
     QStyleOptionButton option;
@@ -194,6 +195,10 @@ std::vector<Fit> FitsOf(QObject* control, Kind kind, QFont* font) {
             *font = box->lineEdit()->font();
             const QRect field = EditField(box);
             EXPECT_EQ(box->lineEdit()->geometry(), field) << "the text part fills the edit field";
+            // The arrow gives the text what it does not need, and the field reaches the arrow.
+            const QRect arrow = SelectorPart(box, QStyle::SC_ComboBoxArrow);
+            EXPECT_LE(arrow.width(), RuleSelector::ArrowButtonWidth);
+            EXPECT_EQ(field.right() + 1, arrow.left());
             for (int k = 0; k < box->count(); ++k) {
                 fits.push_back({box->itemText(k), Advance(*font, box->itemText(k)),
                                 field.width() - LineEditTextMargin});

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/windows.h"
 #include "core/board.h"
 #include "platform/timer.h"
 #include "ui/tform1.h"
@@ -36,8 +37,8 @@ inline void ResetProgramState() {
     FieldInputEnabled = true;
 }
 
-// The three windows, created in the program's order and held in the program-wide pointers for
-// as long as the object lives.
+// The three windows, created in the program's order, connected as the program connects them and
+// held in the program-wide pointers for as long as the object lives.
 struct ProgramWindows {
     ProgramWindows() {
         ResetProgramState();
@@ -47,6 +48,7 @@ struct ProgramWindows {
         Form2 = form2.get();
         form3 = std::make_unique<TForm3>();
         Form3 = form3.get();
+        ConnectWindows(*form1, *form2, *form3);
     }
     ~ProgramWindows() {
         form3.reset();
@@ -100,36 +102,36 @@ class ModalScript {
     ModalScript(const ModalScript&) = delete;
     ModalScript& operator=(const ModalScript&) = delete;
 
-    std::size_t Answered() const { return next_; }
+    std::size_t Answered() const { return nextStep_; }
     void ExpectAllAnswered() const {
-        EXPECT_EQ(next_, steps_.size()) << "modal windows that never came";
+        EXPECT_EQ(nextStep_, steps_.size()) << "modal windows that never came";
     }
 
   private:
     void Poll() {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || !modal->isVisible()) return;
-        if (modal == current_) {
-            if (since_.elapsed() > 5000) {
+        if (modal == answering_) {
+            if (answeringSince_.elapsed() > 5000) {
                 ADD_FAILURE() << "a modal window stayed open: " << DescribeModal(modal);
                 CloseModal(modal);
             }
             return;
         }
-        current_ = modal;
-        since_.start();
-        if (next_ >= steps_.size()) {
+        answering_ = modal;
+        answeringSince_.start();
+        if (nextStep_ >= steps_.size()) {
             ADD_FAILURE() << "unexpected modal window: " << DescribeModal(modal);
             CloseModal(modal);
             return;
         }
-        steps_[next_++](modal);
+        steps_[nextStep_++](modal);
     }
 
     std::vector<Step> steps_;
-    std::size_t next_ = 0;
-    QPointer<QWidget> current_;
-    QElapsedTimer since_;
+    std::size_t nextStep_ = 0;
+    QPointer<QWidget> answering_;
+    QElapsedTimer answeringSince_;
     QTimer poll_;
 };
 

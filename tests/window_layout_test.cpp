@@ -109,9 +109,9 @@ std::vector<ControlRow> MainWindowControls(TForm1& f) {
     };
     // clang-format on
     const auto boxes = f.RuleBoxes();
-    const char* const startItems[7] = {"Смерть",   "Смерть", "Жизнь", "Рождение",
-                                       "Рождение", "Смерть", "Смерть"};
-    for (int k = 0; k < 7; ++k) {
+    const char* const startItems[RuleCount] = {"Смерть",   "Смерть", "Жизнь", "Рождение",
+                                               "Рождение", "Смерть", "Смерть"};
+    for (int k = 0; k < RuleCount; ++k) {
         const int top = 24 + 24 * k;
         rows.push_back({"Label" + std::to_string(k + 1),
                         "Rules1",
@@ -156,9 +156,9 @@ TEST_F(MainWindowLayout, EveryControlByNameKindPlaceSizeTextAndState) {
 }
 
 TEST_F(MainWindowLayout, RuleSelectorsHoldTheThreeRulesAndTheStartSelection) {
-    const int start[7] = {1, 1, 0, 2, 2, 1, 1};
+    const int start[RuleCount] = {1, 1, 0, 2, 2, 1, 1};
     const auto boxes = form.RuleBoxes();
-    for (int k = 0; k < 7; ++k) {
+    for (int k = 0; k < RuleCount; ++k) {
         SCOPED_TRACE(k);
         RuleSelector* box = boxes[k];
         ASSERT_EQ(box->count(), 3);

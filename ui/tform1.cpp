@@ -1,13 +1,11 @@
 #include "ui/tform1.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +18,9 @@
 
 #include "core/board.h"
 #include "core/step.h"
+#include "files/lifname.h"
 #include "files/position.h"
+#include "platform/buttonaccelerator.h"
 #include "platform/filedialog.h"
 #include "platform/formstyle.h"
 #include "platform/framepacer.h"
@@ -31,9 +31,8 @@
 #include "platform/scrollbar.h"
 #include "platform/timer.h"
 #include "platform/wholefile.h"
-#include "ui/tform2.h"
-#include "ui/tform3.h"
 #include "view/fieldpaint.h"
+#include "view/geometry.h"
 
 namespace hexlife {
 
@@ -47,6 +46,7 @@ constexpr int MinDelay = 1;
 constexpr int MaxDelay = 2000;
 constexpr int StartDelay = 200;
 constexpr int InputPause = 100;
+const char* const PositionFilter = "*.lif|*.lif";
 // The generation label's place; it widens as the number grows.
 constexpr QRect IterPlace(624, 520, 62, 13);
 
@@ -74,14 +74,7 @@ QAction* AddSeparator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent),
-      fieldMouse_(
-          [this] {
-              const QPoint point = PointerFieldPoint();
-              return Point{point.x(), point.y()};
-          },
-          [this](std::int32_t column, std::int32_t row) { DrawCell(column, row); }) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Form1"));
     CreateControls();
     CreateMenu();
@@ -90,9 +83,9 @@ TForm1::TForm1(QWidget* parent)
               QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height()));
     move(186, 105);
     // While running, the field and the generation label change every millisecond or so.
-    new FramePacer(this);
-    // Sees the keys of this window's widgets before the shortcut map does (see eventFilter).
-    qApp->installEventFilter(this);
+    framePacer_ = new FramePacer(this);
+    // "&Старт" and the menu "&Справка" both mark С; the button comes first.
+    new ButtonAccelerator(this, ButtonStart1);
     FormCreate();
 }
 
@@ -114,10 +107,9 @@ void TForm1::CreateControls() {
     Rules1->setObjectName(QStringLiteral("Rules1"));
     Rules1->setGeometry(624, 0, 153, 193);
 
-    const int startRules[7] = {1, 1, 0, 2, 2, 1, 1};
-    RuleSelector** boxes[7] = {&ComboBox1, &ComboBox2, &ComboBox3, &ComboBox4,
-                               &ComboBox5, &ComboBox6, &ComboBox7};
-    for (int k = 0; k < 7; ++k) {
+    RuleSelector** boxes[RuleCount] = {&ComboBox1, &ComboBox2, &ComboBox3, &ComboBox4,
+                                       &ComboBox5, &ComboBox6, &ComboBox7};
+    for (int k = 0; k < RuleCount; ++k) {
         const std::string labelName = "Label" + std::to_string(k + 1);
         RuleLabels[k] =
             AddLabel(Rules1, labelName.c_str(), QString::number(k), QRect(24, 24 + 24 * k, 6, 13));
@@ -127,7 +119,7 @@ void TForm1::CreateControls() {
             {QStringLiteral("Жизнь"), QStringLiteral("Смерть"), QStringLiteral("Рождение")});
         box->setGeometry(56, 24 + 24 * k, 73, 21);
         box->SetItemHeight(13);
-        box->SetItemIndex(startRules[k]);
+        box->SetItemIndex(DefaultRules[k]);
         *boxes[k] = box;
     }
 
@@ -168,8 +160,10 @@ void TForm1::CreateControls() {
 
     OpenDialog1 =
         std::make_unique<FileDialog>(this, FileDialog::Kind::Open, QStringLiteral("OpenDialog1"));
+    OpenDialog1->SetFilter(QString::fromLatin1(PositionFilter));
     SaveDialog1 =
         std::make_unique<FileDialog>(this, FileDialog::Kind::Save, QStringLiteral("SaveDialog1"));
+    SaveDialog1->SetFilter(QString::fromLatin1(PositionFilter));
 
     // Tab order: step, start, the rule selectors, clear, (the disabled delay box), scroll bar,
     // random.
@@ -224,7 +218,7 @@ void TForm1::ConnectEvents() {
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
-std::array<RuleSelector*, 7> TForm1::RuleBoxes() const {
+std::array<RuleSelector*, RuleCount> TForm1::RuleBoxes() const {
     return {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, ComboBox7};
 }
 
@@ -273,12 +267,15 @@ void TForm1::MakeGeneration() {
     DrawAllCells();
     if (FieldStable) {
         Timer1->SetEnabled(false);
-        // The window's screen updates wait for the display's next frame; the last generation
-        // is to be on the screen before the box opens over it.
-        Field->ShowNow();
+        ShowFieldNow();
         ShowWarning(this, QString::fromUtf8(StoppedText));
         SetIdleControls();
     }
+}
+
+void TForm1::ShowFieldNow() {
+    Field->SendUpdate();
+    framePacer_->ShowNow();
 }
 
 void TForm1::ButtonStep1Click() { MakeGeneration(); }
@@ -339,10 +336,9 @@ void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), ToRgb(De
 
 // ---- Mouse editing ----
 
-QPoint TForm1::PointerFieldPoint() const { return Field->mapFromGlobal(QCursor::pos()); }
-
 void TForm1::LocateCell(std::int32_t& column, std::int32_t& row, bool& outside) {
-    const LocatedCell cell = fieldMouse_.Locate();
+    const QPoint pointer = Field->mapFromGlobal(QCursor::pos());
+    const LocatedCell cell = CellAtPoint(pointer.x(), pointer.y());
     column = cell.column;
     row = cell.row;
     outside = cell.outside;
@@ -352,18 +348,25 @@ namespace {
 HeldButtons Held(Qt::MouseButtons buttons) {
     return {buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton)};
 }
+Point FieldPoint(QPoint pointer) { return {pointer.x(), pointer.y()}; }
 }  // namespace
 
-void TForm1::FieldMouseDown(Qt::MouseButtons buttons) { fieldMouse_.Press(Held(buttons)); }
+FieldMouse::Surface TForm1::FieldSurface() { return {Field->GetCanvas(), ToRgb(DeadColor())}; }
 
-void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held) {
+void TForm1::FieldMouseDown(Qt::MouseButtons buttons, QPoint pointer) {
+    fieldMouse_.Press(FieldPoint(pointer), Held(buttons));
+}
+
+void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer) {
     const MouseButton released = button == Qt::LeftButton    ? MouseButton::Left
                                  : button == Qt::RightButton ? MouseButton::Right
                                                              : MouseButton::Other;
-    fieldMouse_.Release(released, Held(held));
+    fieldMouse_.Release(FieldPoint(pointer), released, Held(held), FieldSurface());
 }
 
-void TForm1::FieldMouseMove(Qt::MouseButtons buttons) { fieldMouse_.Move(Held(buttons)); }
+void TForm1::FieldMouseMove(Qt::MouseButtons buttons, QPoint pointer) {
+    fieldMouse_.Move(FieldPoint(pointer), Held(buttons), FieldSurface());
+}
 
 void TForm1::FieldMouseLeave() { fieldMouse_.Interrupt(); }
 
@@ -375,11 +378,11 @@ void TForm1::Timer2Timer() {
 // ---- Menu commands ----
 
 void TForm1::Save1Click() {
-    SaveDialog1->SetFilter(QStringLiteral("*.lif|*.lif"));
     if (!SaveDialog1->Execute()) return;
     QString name = SaveDialog1->FileName();
-    const QByteArray bytes = QFile::encodeName(name);
-    if (!(bytes.size() > 5 && bytes.endsWith(".lif"))) name += QStringLiteral(".lif");
+    if (NeedsLifExtension(QFile::encodeName(name).toStdString())) {
+        name += QString::fromLatin1(LifExtension.data(), LifExtension.size());
+    }
 
     std::ostringstream text;
     WritePosition(text, ScrollBar1->value());
@@ -390,7 +393,6 @@ void TForm1::Save1Click() {
 
 void TForm1::Open1Click() {
     FieldInputEnabled = false;
-    OpenDialog1->SetFilter(QStringLiteral("*.lif|*.lif"));
     if (OpenDialog1->Execute()) OpenPosition(OpenDialog1->FileName());
     Timer2->SetEnabled(true);
 }
@@ -435,48 +437,12 @@ void TForm1::OpenFileArgument(const QString& argument) {
 
 void TForm1::Exit1Click() { close(); }
 
-void TForm1::Help1Click() {
-    if (Form2 == nullptr) return;
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
-}
+void TForm1::Help1Click() { emit HelpWanted(); }
 
-void TForm1::About1Click() {
-    if (Form3 == nullptr) return;
-    Form3->show();
-    Form3->raise();
-    Form3->activateWindow();
-}
-
-// "&Старт" and the menu "&Справка" both mark С. Qt treats such a key as ambiguous and acts on
-// neither; here the button's accelerator comes before the menu bar's, as a window's controls
-// usually do. The key press that Qt delivers after the override is swallowed, so that it is not
-// typed into a rule selector that has the focus.
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget == nullptr || widget->window() != this) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence accelerator = QKeySequence::mnemonic(ButtonStart1->text());
-    const bool matches = !accelerator.isEmpty() && key->keyCombination() == accelerator[0];
-    if (type == QEvent::KeyPress) {
-        if (!swallowAcceleratorPress_ || !matches) return false;
-        swallowAcceleratorPress_ = false;
-        return true;
-    }
-    if (!matches || !ButtonStart1->isVisible() || !ButtonStart1->isEnabled()) return false;
-    key->accept();
-    swallowAcceleratorPress_ = true;
-    ButtonStart1->click();
-    return true;
-}
+void TForm1::About1Click() { emit AboutWanted(); }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The help and about windows do not keep the program alive.
-    if (Form2 != nullptr) Form2->hide();
-    if (Form3 != nullptr) Form3->hide();
+    emit Closing();
     event->accept();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/board.h"
 #include "view/mouseedit.h"
 
 class QAction;
@@ -20,6 +21,7 @@ class QScrollBar;
 namespace hexlife {
 
 class FileDialog;
+class FramePacer;
 class PaintBox;
 class RuleSelector;
 class Timer;
@@ -35,7 +37,7 @@ class TForm1 : public QMainWindow {
     // Controls, named as in the window's layout (objectName is the same name).
     PaintBox* Field;
     QGroupBox* Rules1;
-    std::array<QLabel*, 7> RuleLabels;  // Label1..Label7
+    std::array<QLabel*, RuleCount> RuleLabels;  // Label1..Label7
     RuleSelector* ComboBox1;
     RuleSelector* ComboBox2;
     RuleSelector* ComboBox3;
@@ -66,7 +68,7 @@ class TForm1 : public QMainWindow {
     QAction* N5;
     QAction* About1;
 
-    std::array<RuleSelector*, 7> RuleBoxes() const;
+    std::array<RuleSelector*, RuleCount> RuleBoxes() const;
     // The colour of dead cells and of the window's background.
     QColor DeadColor() const;
 
@@ -78,6 +80,9 @@ class TForm1 : public QMainWindow {
     void SetIdleControls();
     void SetRunningControls();
     void MakeGeneration();
+    // Puts the field and the generation label on the screen now rather than at the end of the
+    // display's frame: before the stop warning opens over them.
+    void ShowFieldNow();
     void ButtonStep1Click();
     void ButtonStart1Click();
     void Timer1Timer();
@@ -91,12 +96,13 @@ class TForm1 : public QMainWindow {
     void DrawCell(std::int32_t column, std::int32_t row);
     void DrawAllCells();
 
-    // Mouse editing: the handlers read the pointer and the buttons and leave the rest to
-    // FieldMouse.
+    // Mouse editing: the handlers hand the pointer's place at the event (in the field's pixels)
+    // and the buttons to FieldMouse, with the field's canvas to draw on. LocateCell picks the
+    // cell under the pointer now.
     void LocateCell(std::int32_t& column, std::int32_t& row, bool& outside);
-    void FieldMouseDown(Qt::MouseButtons buttons);
-    void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held = Qt::NoButton);
-    void FieldMouseMove(Qt::MouseButtons buttons);
+    void FieldMouseDown(Qt::MouseButtons buttons, QPoint pointer);
+    void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer);
+    void FieldMouseMove(Qt::MouseButtons buttons, QPoint pointer);
     void FieldMouseLeave();
     void Timer2Timer();
 
@@ -112,19 +118,25 @@ class TForm1 : public QMainWindow {
     void Help1Click();
     void About1Click();
 
+  signals:
+    // "&Помощь" and "&О программе" were chosen: the help or the about window is to be shown.
+    void HelpWanted();
+    void AboutWanted();
+    // The main window closes, and the program ends with it.
+    void Closing();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     void CreateMenu();
     void ConnectEvents();
-    QPoint PointerFieldPoint() const;
+    FieldMouse::Surface FieldSurface();
 
     FieldMouse fieldMouse_;
-    // The key press that follows a button accelerator taken over from the menu bar.
-    bool swallowAcceleratorPress_ = false;
+    // Holds the window's screen updates to the display's frames.
+    FramePacer* framePacer_;
 };
 
 extern TForm1* Form1;

@@ -6,7 +6,6 @@
 #include "platform/formstyle.h"
 #include "platform/paintbox.h"
 #include "view/fieldpaint.h"
-#include "view/geometry.h"
 
 namespace hexlife {
 
@@ -68,13 +67,8 @@ TForm2::~TForm2() {
 
 void TForm2::Button1Click() { close(); }
 
-// The two sample cells, drawn like cells (0, 2) and (0, 0) of the board.
 void TForm2::PaintBox1Paint() {
-    Canvas& canvas = PaintBox1->GetCanvas();
-    canvas.SetBrushColor(clGreen);
-    canvas.Polygon(CellPolygon(0, 2));
-    canvas.SetBrushColor(ToRgb(palette().color(QPalette::Button)));
-    canvas.Polygon(CellPolygon(0, 0));
+    DrawSampleCells(PaintBox1->GetCanvas(), ToRgb(palette().color(QPalette::Button)));
 }
 
 }  // namespace hexlife

@@ -30,6 +30,16 @@ class Canvas {
     // Fills the closed polygon with the brush and outlines it with the pen.
     virtual void Polygon(std::span<const Point> points) = 0;
     virtual void SetBrushColor(Rgb color) = 0;
+
+    // Cell (column, row) of the board, filled with brush and outlined with the pen: the brush
+    // set, then the polygon of CellPolygon(column, row), and the brush stays set. A canvas that
+    // keeps the board's cells may draw it another way with the same pixels, and may leave out
+    // a cell that already shows in that brush. Any pair is accepted; a pair that is no visible
+    // cell is drawn as its polygon all the same.
+    virtual void FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
+        SetBrushColor(brush);
+        Polygon(CellPolygon(column, row));
+    }
 };
 
 }  // namespace hexlife

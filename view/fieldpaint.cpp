@@ -15,16 +15,21 @@ void DrawFieldBorder(Canvas& canvas, std::int32_t width, std::int32_t height) {
 }
 
 void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, Rgb deadColor) {
-    const auto corners = CellPolygon(column, row);
     if (!IsVisibleCell(column, row)) return;
-    canvas.SetBrushColor(Cells[column][row] != 0 ? clGreen : deadColor);
-    canvas.Polygon(corners);
+    canvas.FillCell(column, row, Cells[column][row] != 0 ? clGreen : deadColor);
 }
 
 void DrawAllCells(Canvas& canvas, Rgb deadColor) {
-    for (std::int32_t c = 0; c < 2 * EvenColumnCount - 1; ++c) {
-        for (std::int32_t r = 0; r < RowCount + 1; ++r) DrawCell(canvas, c, r, deadColor);
+    for (std::int32_t c = 0; c < CellOrderColumns; ++c) {
+        for (std::int32_t r = 0; r < CellOrderRows; ++r) DrawCell(canvas, c, r, deadColor);
     }
+}
+
+void DrawSampleCells(Canvas& canvas, Rgb deadColor) {
+    canvas.SetBrushColor(clGreen);
+    canvas.Polygon(CellPolygon(0, 2));
+    canvas.SetBrushColor(deadColor);
+    canvas.Polygon(CellPolygon(0, 0));
 }
 
 void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height, Rgb deadColor) {

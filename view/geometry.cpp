@@ -29,11 +29,6 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-bool IsVisibleCell(std::int32_t column, std::int32_t row) {
-    return column >= 0 && column < 2 * EvenColumnCount - 1 && row >= 0 && row < RowCount &&
-           !(column % 2 == 1 && row == 0);
-}
-
 std::array<Point, 6> CellPolygon(std::int32_t column, std::int32_t row) {
     // Any pair is accepted (DrawCell is handed off-board ones): far-out corners wrap around as
     // 32-bit values instead of overflowing.

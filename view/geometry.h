@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/board.h"
+
 namespace hexlife {
 
 // Pixel geometry of the board, in the field's own pixels; pure integer arithmetic.
@@ -19,7 +21,10 @@ struct Point {
 };
 
 // True for the 1034 cells that are drawn and can be edited.
-bool IsVisibleCell(std::int32_t column, std::int32_t row);
+constexpr bool IsVisibleCell(std::int32_t column, std::int32_t row) {
+    return column >= 0 && column < 2 * EvenColumnCount - 1 && row >= 0 && row < RowCount &&
+           !(column % 2 == 1 && row == 0);
+}
 
 // Corners V0..V5 of a cell, clockwise on screen from the left corner.
 std::array<Point, 6> CellPolygon(std::int32_t column, std::int32_t row);

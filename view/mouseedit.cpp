@@ -1,8 +1,7 @@
 #include "view/mouseedit.h"
 
-#include <utility>
-
 #include "core/board.h"
+#include "view/fieldpaint.h"
 #include "view/linewalk.h"
 
 namespace hexlife {
@@ -13,35 +12,29 @@ namespace {
 bool SameCell(const LocatedCell& a, const LocatedCell& b) {
     return a.outside == b.outside && a.column == b.column && a.row == b.row;
 }
-}  // namespace
 
-FieldMouse::FieldMouse(ReadPointer readPointer, DrawCellAt drawCell)
-    : readPointer_(std::move(readPointer)), drawCell_(std::move(drawCell)) {}
-
-LocatedCell FieldMouse::Locate() const {
-    const Point point = readPointer_();
-    return CellAtPoint(point.x, point.y);
-}
-
-void FieldMouse::SetCellAt(const LocatedCell& cell, std::uint8_t value) {
+// Writes the cell unless it is outside, and draws it all the same (DrawCell then draws nothing).
+void SetCellAt(const LocatedCell& cell, std::uint8_t value, const FieldMouse::Surface& surface) {
     if (!cell.outside) Cells[cell.column][cell.row] = value;
-    drawCell_(cell.column, cell.row);
+    DrawCell(surface.canvas, cell.column, cell.row, surface.deadColor);
 }
+}  // namespace
 
 // Paints every cell on the line between two pointer positions, so that a fast drag leaves no
 // gap. The cell at the start was painted by the previous event unless the drag only just began.
-void FieldMouse::PaintSegment(Point from, Point to, std::uint8_t value, bool fromPainted) {
+void FieldMouse::PaintSegment(Point from, Point to, std::uint8_t value, bool fromPainted,
+                              const Surface& surface) {
     const LocatedCell last = CellAtPoint(to.x, to.y);
     LocatedCell previous = CellAtPoint(from.x, from.y);
-    if (!fromPainted && !SameCell(previous, last)) SetCellAt(previous, value);
+    if (!fromPainted && !SameCell(previous, last)) SetCellAt(previous, value, surface);
     WalkLine(from.x, from.y, to.x, to.y, 0, [&](std::int64_t x, std::int64_t y) {
         const LocatedCell cell =
             CellAtPoint(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-        if (!SameCell(cell, previous) && !SameCell(cell, last)) SetCellAt(cell, value);
+        if (!SameCell(cell, previous) && !SameCell(cell, last)) SetCellAt(cell, value, surface);
         previous = cell;
     });
     // The cell under the pointer now is always written, as a plain move would.
-    SetCellAt(last, value);
+    SetCellAt(last, value, surface);
 }
 
 void FieldMouse::SetDragAnchor(HeldButtons held, Point point, bool painted) {
@@ -54,45 +47,43 @@ void FieldMouse::SetDragAnchor(HeldButtons held, Point point, bool painted) {
 
 void FieldMouse::Interrupt() { drag_.reset(); }
 
-void FieldMouse::Press(HeldButtons held) {
+void FieldMouse::Press(Point pointer, HeldButtons held) {
     // A paused field forgets the drag too: whatever it held was cut off.
     if (!FieldInputEnabled) {
         Interrupt();
         return;
     }
-    SetDragAnchor(held, readPointer_(), false);
+    SetDragAnchor(held, pointer, false);
 }
 
-void FieldMouse::Release(MouseButton button, HeldButtons held) {
+void FieldMouse::Release(Point pointer, MouseButton button, HeldButtons held, Surface surface) {
     if (!FieldInputEnabled) {
         Interrupt();
         return;
     }
-    const Point point = readPointer_();
-    const LocatedCell cell = CellAtPoint(point.x, point.y);
+    const LocatedCell cell = CellAtPoint(pointer.x, pointer.y);
     if (button == MouseButton::Left) {
-        SetCellAt(cell, 1);
+        SetCellAt(cell, 1, surface);
     } else if (button == MouseButton::Right) {
-        SetCellAt(cell, 0);
+        SetCellAt(cell, 0, surface);
     }
-    SetDragAnchor(held, point, true);
+    SetDragAnchor(held, pointer, true);
 }
 
-void FieldMouse::Move(HeldButtons held) {
+void FieldMouse::Move(Point pointer, HeldButtons held, Surface surface) {
     if (!FieldInputEnabled) {
         Interrupt();
         return;
     }
-    const Point point = readPointer_();
     if (held.left != held.right) {
         const std::uint8_t value = held.left ? 1 : 0;
         if (drag_ && drag_->value == value) {
-            PaintSegment(drag_->point, point, value, drag_->painted);
+            PaintSegment(drag_->point, pointer, value, drag_->painted, surface);
         } else {
-            SetCellAt(CellAtPoint(point.x, point.y), value);
+            SetCellAt(CellAtPoint(pointer.x, pointer.y), value, surface);
         }
     }
-    SetDragAnchor(held, point, true);
+    SetDragAnchor(held, pointer, true);
 }
 
 }  // namespace hexlife

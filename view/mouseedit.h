@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
+#include "view/canvas.h"
 #include "view/geometry.h"
 
 namespace hexlife {
@@ -25,30 +25,27 @@ enum class MouseButton { Left, Right, Other };
 // buttons held, what is written to Cells and which cells are drawn. The left button makes cells
 // live and the right button dead, on release and while dragging with one of the two held.
 //
+// The window reads the pointer once per event and hands its point here, with the canvas to draw
+// the edited cells on and the colour of dead cells; nothing here calls back into the window.
+//
 // Pointer events come far apart on a fast drag, so a drag paints every cell on the straight line
 // between two positions it saw one after the other. Only positions of one unbroken stream are
 // joined: after input was paused, or after the field stopped seeing the mouse (Interrupt), the
 // first position paints just its own cell, as a plain move does.
 class FieldMouse {
   public:
-    // The pointer's current position in the field's pixels, read at every event rather than
-    // taken from the event.
-    using ReadPointer = std::function<Point()>;
-    // Draws one cell in the colour of its state; handed off-board pairs too, and then draws
-    // nothing.
-    using DrawCellAt = std::function<void(std::int32_t column, std::int32_t row)>;
-
-    FieldMouse(ReadPointer readPointer, DrawCellAt drawCell);
-
-    // The cell under the pointer.
-    LocatedCell Locate() const;
+    // Where the field is drawn: the canvas and the colour that fills dead cells.
+    struct Surface {
+        Canvas& canvas;
+        Rgb deadColor;
+    };
 
     // A press changes nothing; it marks where a drag starts. held: the buttons held after it.
-    void Press(HeldButtons held);
+    void Press(Point pointer, HeldButtons held);
     // Sets the cell under the pointer live (left) or dead (right). held: after the release.
-    void Release(MouseButton button, HeldButtons held);
+    void Release(Point pointer, MouseButton button, HeldButtons held, Surface surface);
     // With exactly one of left and right held, paints from the last position to this one.
-    void Move(HeldButtons held);
+    void Move(Point pointer, HeldButtons held, Surface surface);
     // The field lost sight of the mouse: the next position is not joined to the last one.
     void Interrupt();
 
@@ -60,12 +57,10 @@ class FieldMouse {
         bool painted;
     };
 
-    void SetCellAt(const LocatedCell& cell, std::uint8_t value);
-    void PaintSegment(Point from, Point to, std::uint8_t value, bool fromPainted);
+    void PaintSegment(Point from, Point to, std::uint8_t value, bool fromPainted,
+                      const Surface& surface);
     void SetDragAnchor(HeldButtons held, Point point, bool painted);
 
-    ReadPointer readPointer_;
-    DrawCellAt drawCell_;
     std::optional<DragAnchor> drag_;
 };
 

@@ -1,73 +1,164 @@
 #!/usr/bin/env python3
-"""Texts whole on the screen of the real program on a real X server.
+"""Texts whole on the screen of the real program on a real X server, at every device pixel ratio.
 
 Runs on the X server that DISPLAY names, one of its own (scripts/xvfb starts it, and ctest runs
-the test that way), starts the hexlife binary given as the only argument (the X helpers are
-those of positions_e2e.py) and checks two places where a too wide font cuts a text off:
+the test that way, on a screen large enough for the windows at ratio 2), and starts the hexlife
+binary given as the only argument once for each ratio of RATIOS and each way of setting it
+(QT_SCALE_FACTOR, or the X server's Xft.dpi resource; the X helpers are those of
+positions_e2e.py). At each ratio it checks, on the X server's own rendering:
 
-- each rule selector that shows "Рождение" shows it to its last letter: the pixel columns of
-  its edit field hold the same word as the one drawn whole, by the same program in the same
-  font, in the selector's open list;
-- the help window, opened from the menu with real input, has nothing drawn in the columns of
-  its client area right of its widest laid-out label.
+- each rule selector that shows "Рождение" shows it to its last pixel column: the columns of its
+  edit field hold the same word as the one drawn whole, by the same program in the same font, in
+  the selector's open list, and a column of background is left before the edit field ends;
+- the help window, opened from the menu with real input, has nothing drawn in the columns of its
+  client area right of its widest laid-out label.
+
+Every other text against its control is checked on the X server too, in process: text_fit_tests
+runs there at the same ratios (tests/CMakeLists.txt).
 """
 
+import math
 import os
 import tempfile
 
 import positions_e2e as x
 from positions_e2e import fail, log
 
+RATIOS = ["1", "1.25", "1.5", "1.75", "2"]
+# How the ratio is set: by Qt's own variable, or by the X server's Xft.dpi (96 per ratio 1), as
+# desktops on X11 set their scale and Qt 6 takes it as it is.
+WAYS = ["QT_SCALE_FACTOR", "Xft.dpi"]
+CLIENT_WIDTH, CLIENT_HEIGHT = 792, 554  # the main window's client area, below the menu bar
 RULES_LEFT = 624  # the group box "Правила" in the main window's client area
-BOX_LEFT, BOX_TOP, BOX_STEP, BOX_WIDTH = 56, 24, 24, 73  # the selectors inside it
-# The edit field of a 73 x 21 selector in Qt's Fusion style: inside the 2-px frame, left of the
-# arrow button.
-FIELD_LEFT, FIELD_TOP, FIELD_WIDTH, FIELD_HEIGHT = 2, 2, 50, 17
+BOX_LEFT, BOX_TOP, BOX_STEP, BOX_WIDTH, BOX_HEIGHT = 56, 24, 24, 73, 21  # the selectors in it
+ARROW_WIDTH = 17  # the selectors' arrow button in our style (RuleSelector::ArrowButtonWidth)
 BIRTH_BOXES = [3, 4]  # neighbour counts whose selector starts on "Рождение"
 LIST_BOX = 0  # a selector on "Смерть": its list shows "Рождение" (the third item) plain
+LIST_FRAME, ITEM_HEIGHT = 1, 13  # the open list: its frame and the height of an item
 HELP_TITLE = "^Помощь$"
 HELP_WIDTH, HELP_HEIGHT = 380, 502
 HELP_TEXT_RIGHT = 8 + 349  # the widest label, "Возможность сохранения…", ends here
 
-
-def darkness_columns(width, pixels, left, top, right, bottom):
-    """How far each pixel column of the rectangle departs from the colour of its top right
-    corner, without the unmarked columns on either side."""
-    def grey(px, py):
-        i = (py * width + px) * 3
-        return (pixels[i] * 11 + pixels[i + 1] * 16 + pixels[i + 2] * 5) // 32
-
-    background = grey(right, top)
-    columns = [sum(abs(grey(px, py) - background) for py in range(top, bottom + 1))
-               for px in range(left, right + 1)]
-    while columns and columns[-1] == 0:
-        columns.pop()
-    while columns and columns[0] == 0:
-        columns.pop(0)
-    return columns
+def half_up(value):
+    """A size in device pixels as Qt rounds it (Python's round() rounds halves to even)."""
+    return math.floor(value + 0.5)
 
 
-def word_in_list(form):
+class Shot:
+    """A screenshot of a window's client area, read in the window's logical pixels."""
+
+    def __init__(self, window, ratio, top=0):
+        self.width, self.height, self.pixels = x.screenshot(window)
+        self.ratio = ratio
+        self.top = top  # logical rows above the client area (the menu bar)
+
+    def grey(self, px, py):
+        i = (py * self.width + px) * 3
+        return (self.pixels[i] * 11 + self.pixels[i + 1] * 16 + self.pixels[i + 2] * 5) // 32
+
+    def inside(self, left, top, width, height):
+        """The device pixels wholly inside a logical rectangle of the client area: left, top,
+        right, bottom, all inclusive."""
+        r = self.ratio
+        return (math.ceil(left * r), math.ceil((self.top + top) * r),
+                math.floor((left + width) * r) - 1, math.floor((self.top + top + height) * r) - 1)
+
+    def columns(self, left, top, right, bottom):
+        """How far each pixel column of the device rectangle departs from the colour of its top
+        right corner, without the unmarked columns on either side, and how many columns were
+        unmarked on the right."""
+        background = self.grey(right, top)
+        columns = [sum(abs(self.grey(px, py) - background) for py in range(top, bottom + 1))
+                   for px in range(left, right + 1)]
+        gap = 0
+        while columns and columns[-1] == 0:
+            columns.pop()
+            gap += 1
+        while columns and columns[0] == 0:
+            columns.pop(0)
+        return columns, gap
+
+
+def set_xft_dpi(dpi):
+    """The X server's Xft.dpi resource, as a desktop sets it for its scale; None: no resources."""
+    if dpi is None:
+        x.subprocess.run(["xprop", "-root", "-remove", "RESOURCE_MANAGER"], check=True)
+    else:
+        x.subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                          "RESOURCE_MANAGER", f"Xft.dpi:\t{dpi}\n"], check=True)
+
+
+def start(binary, ratio, way, work):
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
+               XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0")
+    env.pop("QT_SCALE_FACTOR", None)
+    if way == "QT_SCALE_FACTOR":
+        env["QT_SCALE_FACTOR"] = ratio
+        set_xft_dpi(None)
+    else:
+        set_xft_dpi(round(96 * float(ratio)))
+    app = x.start([binary], env=env, cwd=work)
+    window = x.wait_window(x.MAIN_TITLE)
+    _, _, width, height = x.geometry(window)
+    r = float(ratio)
+    if width != half_up(CLIENT_WIDTH * r):
+        fail(f"at ratio {ratio} the main window is {width} px wide, not {CLIENT_WIDTH} x {ratio}")
+    menu = round(height / r) - CLIENT_HEIGHT
+    if not 8 <= menu <= 80:
+        fail(f"at ratio {ratio} the main window is {width} x {height}")
+    return app, window, menu
+
+
+def box_point(window, ratio, menu, count, x_in_box, y_in_box):
+    """A logical point of a selector as a point on the screen."""
+    wx, wy, _, _ = x.geometry(window)
+    return (wx + round((RULES_LEFT + BOX_LEFT + x_in_box) * ratio),
+            wy + round((menu + BOX_TOP + BOX_STEP * count + y_in_box) * ratio))
+
+
+def word_in_list(window, ratio, menu):
     """The columns of "Рождение" as the open list of one selector draws it."""
     before = set(x.visible_windows(".*"))
-    box_top = BOX_TOP + BOX_STEP * LIST_BOX
-    x.xdo_ok("mousemove", *form.client_point(RULES_LEFT + BOX_LEFT + BOX_WIDTH - 8, box_top + 10))
+    x.xdo_ok("mousemove", *box_point(window, ratio, menu, LIST_BOX, BOX_WIDTH - 8, 10))
     x.xdo_ok("click", 1)
     popup = x.wait_new_window(before)
-    width, height, pixels = x.screenshot(popup)
-    # Three rows of equal height inside a one-pixel frame; the third is "Рождение".
-    row = (height - 2) // 3
-    columns = darkness_columns(width, pixels, 1, 1 + 2 * row, width - 2, 1 + 3 * row - 1)
+    shot = Shot(popup, ratio)
+    # The third item, inside the list's frame, away from the frame's own columns.
+    left, top, right, bottom = shot.inside(LIST_FRAME, LIST_FRAME + 2 * ITEM_HEIGHT,
+                                           shot.width / ratio - 2 * LIST_FRAME, ITEM_HEIGHT)
+    columns, _ = shot.columns(left, top, min(right, shot.width - 2), bottom)
     x.xdo_ok("key", "Escape")
     x.wait_gone(popup)
     return columns
 
 
-def open_help(form):
+def check_selectors(window, ratio, menu):
+    whole = word_in_list(window, ratio, menu)
+    if not whole:
+        fail(f"at ratio {ratio} the selector's list shows no third item")
+    shot = Shot(window, ratio, menu)
+    # The edit field of a selector: inside its 2-px frame, left of the arrow button.
+    field_left, field_right = 2, BOX_WIDTH - ARROW_WIDTH - 2
+    for count in BIRTH_BOXES:
+        left, top, right, bottom = shot.inside(
+            RULES_LEFT + BOX_LEFT + field_left, BOX_TOP + BOX_STEP * count + 2,
+            field_right - field_left, BOX_HEIGHT - 4)
+        shown, gap = shot.columns(left, top, right, bottom)
+        what = f"at ratio {ratio} the selector for {count} neighbours"
+        if shown != whole:
+            fail(f"{what} shows {len(shown)} columns of \"Рождение\", the word drawn whole takes "
+                 f"{len(whole)}: {shown} != {whole}")
+        if gap < 1:
+            fail(f"{what} shows \"Рождение\" up to the last column of its edit field: its last "
+                 f"letter may go on under the arrow")
+    log(f"ratio {ratio}: \"Рождение\" whole in both selectors ({len(whole)} columns)")
+
+
+def open_help(window, ratio, menu):
     """"&Справка" / "&Помощь" with the mouse: the first menu, then Right and Return."""
-    wx, wy, _, _ = x.geometry(form.window)
+    wx, wy, _, _ = x.geometry(window)
     before = set(x.visible_windows(".*"))
-    x.xdo_ok("mousemove", wx + 12, wy + form.menu_height // 2)
+    x.xdo_ok("mousemove", wx + round(12 * ratio), wy + round(menu * ratio / 2))
     x.xdo_ok("click", 1)
     file_menu = x.wait_new_window(before)
     x.xdo_ok("key", "Right")
@@ -77,6 +168,55 @@ def open_help(form):
     return x.wait_window(HELP_TITLE)
 
 
+def check_help(window, ratio, menu):
+    help_window = open_help(window, ratio, menu)
+    x.pointer_over(window)  # no pointer over the help window's button
+    text_right = math.ceil(HELP_TEXT_RIGHT * ratio)
+    # Until the window shows its final picture: a fresh window may still be drawing.
+    deadline = x.time.monotonic() + x.TIMEOUT
+    while True:
+        shot = Shot(help_window, ratio)
+        if (shot.width, shot.height) != (half_up(HELP_WIDTH * ratio),
+                                         half_up(HELP_HEIGHT * ratio)):
+            fail(f"at ratio {ratio} the help window's client area is {shot.width} x "
+                 f"{shot.height}")
+        background = tuple(shot.pixels[(shot.width - 1) * 3:shot.width * 3])
+        marked = sorted({px for py in range(shot.height) for px in range(text_right, shot.width)
+                         if tuple(shot.pixels[(py * shot.width + px) * 3:
+                                              (py * shot.width + px) * 3 + 3]) != background})
+        if not marked:
+            break
+        if x.time.monotonic() > deadline:
+            fail(f"at ratio {ratio} the help window has ink in device columns {marked[0]}.."
+                 f"{marked[-1]}, right of its widest label (from column {text_right})")
+        x.time.sleep(0.1)
+    log(f"ratio {ratio}: nothing in the help window right of its widest label")
+
+
+def wait_painted(window, ratio, menu):
+    """Until the first selector's text shows: the window is painted."""
+    deadline = x.time.monotonic() + x.TIMEOUT
+    while x.time.monotonic() < deadline:
+        shot = Shot(window, ratio, menu)
+        left, top, right, bottom = shot.inside(RULES_LEFT + BOX_LEFT + 2, BOX_TOP + 2, 40, 17)
+        if shot.columns(left, top, right, bottom)[0]:
+            return
+        x.time.sleep(0.1)
+    fail(f"at ratio {ratio} the main window shows no selector text")
+
+
+def check_ratio(binary, ratio, way, work):
+    log(f"ratio {ratio} by {way}")
+    app, window, menu = start(binary, ratio, way, work)
+    r = float(ratio)
+    wait_painted(window, r, menu)
+    check_selectors(window, r, menu)
+    check_help(window, r, menu)
+    if app.poll() is not None:
+        fail(f"at ratio {ratio} hexlife ended with {app.returncode}")
+    x.clean_up()
+
+
 def main(binary):
     work = tempfile.mkdtemp(prefix="hexlife-texts-")
     x.work_folders.append(work)
@@ -84,43 +224,10 @@ def main(binary):
     if not display:
         fail("no DISPLAY: run it on a private X server, as scripts/xvfb texts_e2e.py ...")
     log(f"X server on {display}")
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
-               XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0")
-    env.pop("QT_SCALE_FACTOR", None)
-    app = x.start([binary], env=env, cwd=work)
-    form = x.MainWindow(x.wait_window(x.MAIN_TITLE))
-    form.dead_colour()  # the window is painted
-
-    whole = word_in_list(form)
-    if not whole:
-        fail("the selector's list shows no third item")
-    width, _, pixels = x.screenshot(form.window)
-    for count in BIRTH_BOXES:
-        left = RULES_LEFT + BOX_LEFT + FIELD_LEFT
-        top = form.menu_height + BOX_TOP + BOX_STEP * count + FIELD_TOP
-        shown = darkness_columns(width, pixels, left, top, left + FIELD_WIDTH - 1,
-                                 top + FIELD_HEIGHT - 1)
-        if shown != whole:
-            fail(f"the selector for {count} neighbours shows {len(shown)} columns of "
-                   f"\"Рождение\", the word drawn whole takes {len(whole)}: {shown} != {whole}")
-    log(f"\"Рождение\" whole in both selectors ({len(whole)} columns)")
-
-    help_window = open_help(form)
-    x.pointer_over(form.window)  # no pointer over the help window's button
-    width, height, pixels = x.screenshot(help_window)
-    if (width, height) != (HELP_WIDTH, HELP_HEIGHT):
-        fail(f"the help window's client area is {width} x {height}")
-    background = tuple(pixels[(width - 1) * 3:width * 3])
-    marked = sorted({px for py in range(height) for px in range(HELP_TEXT_RIGHT, width)
-                     if tuple(pixels[(py * width + px) * 3:(py * width + px) * 3 + 3])
-                     != background})
-    if marked:
-        fail(f"the help window has text in columns {marked[0]}..{marked[-1]} "
-               f"of its client area, right of {HELP_TEXT_RIGHT}")
-    log(f"nothing in the help window's columns {HELP_TEXT_RIGHT}..{width - 1}")
-
-    if app.poll() is not None:
-        fail(f"hexlife ended with {app.returncode}")
+    for ratio in RATIOS:
+        for way in WAYS if ratio != "1" else WAYS[:1]:
+            check_ratio(binary, ratio, way, work)
+    set_xft_dpi(None)
     log("passed")
 
 

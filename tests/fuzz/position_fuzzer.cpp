@@ -17,14 +17,13 @@
 namespace {
 
 using hexlife::Cells;
+using hexlife::ColumnCount;
 using hexlife::NextCells;
 using hexlife::PlaneSize;
 using hexlife::ReadResult;
 using hexlife::RowCount;
 using hexlife::RuleCount;
 using hexlife::Rules;
-
-constexpr std::int32_t StoredColumns = 2 * hexlife::EvenColumnCount - 1;
 
 using State = hexlife::BoardState;
 
@@ -37,7 +36,7 @@ State loaded;
     std::abort();
 }
 
-bool IsStored(std::int32_t c, std::int32_t r) { return c < StoredColumns && r < RowCount; }
+bool IsStored(std::int32_t c, std::int32_t r) { return c < ColumnCount && r < RowCount; }
 
 // A board, row 27 included, and a rule table that depend on the input, so that a load that
 // writes anything it should not is likely to show.
@@ -115,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out;
     hexlife::WritePosition(out, outcome.delay);
     for (std::int32_t k = 0; k < RuleCount; ++k) Rules[k] = loaded.rules[k] ^ 0x55;
-    for (std::int32_t c = 0; c < StoredColumns; ++c) {
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) Cells[c][r] = loaded.cells[c][r] == 0 ? 1 : 0;
     }
     before = State::Capture();
@@ -124,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckAgainstBefore(back);
     if (back.delay != outcome.delay) Fail("the delay did not survive a write and a read");
     if (std::memcmp(Rules, loaded.rules, sizeof Rules) != 0) Fail("the rules did not survive");
-    for (std::int32_t c = 0; c < StoredColumns; ++c) {
+    for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (Cells[c][r] != loaded.cells[c][r]) Fail("the cells did not survive");
         }
