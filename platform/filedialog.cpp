@@ -1,17 +1,22 @@
 #include "platform/filedialog.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace hexlife {
 
@@ -20,34 +25,49 @@ namespace {
 // Qt's dialog reads '"' in the typed name as quoting several names ("a" "b"), each resolved
 // against the folder the dialog shows, and takes the first of them: a"b.lif would be b.lif in
 // that folder. Here a name holding '"' is taken as the one name it is, against that folder (a
-// name that is a folder is entered, as Qt does). Other names keep Qt's reading, which also gives
-// ~ for the home folder.
+// name that is a folder is entered, as Qt does). Other names keep Qt's reading. A leading ~ is
+// the home folder (~user another user's) in both readings, unless the folder holds an entry of
+// that very name, as Qt decides for names without '"'.
+//
+// Only public API is used: Qt's own handlers stay connected, and ours, connected after them, run
+// after them (slots run in the order they were connected) and put right what Qt's reading of '"'
+// did. The dialog's children are found by the object names Qt gives them; a missing one is
+// reported as a warning, which fails every widget test that opens a file dialog.
 class NameDialog : public QFileDialog {
   public:
     explicit NameDialog(QWidget* parent) : QFileDialog(parent) {}
 
     // Call once the dialog has its widgets (after DontUseNativeDialog is set).
     void TakeQuotesLiterally() {
-        edit_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (edit_ == nullptr) return;
-        // While the user types, Qt selects in the list the files its own reading of the name
-        // finds; a click on a"b.lif would so select b.lif as well, and the box would then show
-        // both names. That reading is kept for names without '"' only. Qt also enables the
-        // accept button from its reading, which finds no name in a"; connected after Qt's own
-        // handler, this one runs after it.
-        const bool ownSelection = disconnect(edit_, SIGNAL(textChanged(QString)), this,
-                                             SLOT(_q_autoCompleteFileName(QString)));
-        connect(edit_, &QLineEdit::textChanged, this, [this, ownSelection](const QString& text) {
-            if (!text.contains(QLatin1Char('"'))) {
-                if (ownSelection) {
-                    QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Qt::DirectConnection,
-                                              Q_ARG(QString, text));
-                }
-                return;
-            }
-            SelectLiterally(text);
+        edit_ = Child<QLineEdit>("fileNameEdit");
+        list_ = Child<QAbstractItemView>("listView");
+        buttons_ = Child<QDialogButtonBox>("buttonBox");
+        if (edit_ == nullptr || list_ == nullptr || buttons_ == nullptr) return;
+        // Typed: Qt selects in the list the files its reading finds (a"b.lif: b.lif), and
+        // enables the accept button from that reading, which finds no name in a".
+        connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (fixing_ || !text.contains(QLatin1Char('"'))) return;
+            if (edit_->hasFocus()) SelectOnly(Listed(ResolvedPath(text)));
             EnableAcceptButton();
         });
+        // Picked: Qt puts the picked name into the box, reads it as quoted names, selects the
+        // file it finds as well (x"y.lif: y.lif), and so fills the box with both names quoted.
+        // Once all of that is done, the one file the user picked is put back.
+        connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this](const QItemSelection& selected) {
+                    if (fixing_ || edit_->hasFocus()) return;
+                    const QModelIndexList rows = selected.indexes();
+                    if (rows.isEmpty()) return;
+                    const QModelIndex picked = rows.front().siblingAtColumn(0);
+                    const QString name = picked.data().toString();
+                    if (!name.contains(QLatin1Char('"'))) return;
+                    SelectOnly(picked);
+                    {
+                        const QSignalBlocker blockQtsReading(edit_);
+                        edit_->setText(name);
+                    }
+                    EnableAcceptButton();
+                });
     }
 
     // The name taken as typed, when Qt's reading was not used.
@@ -62,7 +82,7 @@ class NameDialog : public QFileDialog {
             QFileDialog::accept();
             return;
         }
-        const QString path = directory().absoluteFilePath(text);
+        const QString path = ResolvedPath(text);
         if (QFileInfo(path).isDir()) {
             setDirectory(path);
             edit_->clear();
@@ -73,31 +93,73 @@ class NameDialog : public QFileDialog {
     }
 
   private:
-    // Selects the one file the name stands for, if the list shows it, while the user types it.
-    void SelectLiterally(const QString& text) {
-        if (!edit_->hasFocus()) return;
-        auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
-        auto* model = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
-        if (model == nullptr) return;
-        list->selectionModel()->clearSelection();
-        const QModelIndex index = model->index(directory().absoluteFilePath(text));
-        if (index.isValid() && index.parent() == list->rootIndex()) {
-            list->selectionModel()->select(index,
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    template <typename Widget>
+    Widget* Child(const char* name) {
+        auto* child = findChild<Widget*>(QLatin1String(name));
+        if (child == nullptr) {
+            qWarning("hexlife: the file dialog has no child %s; names with '\"' keep Qt's reading",
+                     name);
         }
+        return child;
+    }
+
+    // The typed name as a path: against the folder shown, or against a home folder.
+    QString ResolvedPath(const QString& text) const {
+        const QString here = directory().absoluteFilePath(text);
+        if (!text.startsWith(QLatin1Char('~')) || QFileInfo::exists(here)) return here;
+        const qsizetype slash = text.indexOf(QLatin1Char('/'));
+        const QString user = text.mid(1, slash < 0 ? -1 : slash - 1);
+        const QString home = user.isEmpty() ? QDir::homePath() : HomeOf(user);
+        if (home.isEmpty()) return here;
+        return QDir::cleanPath(home + (slash < 0 ? QString() : text.mid(slash)));
+    }
+
+    static QString HomeOf(const QString& user) {
+        const QByteArray name = user.toLocal8Bit();
+        long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+            found == nullptr) {
+            return {};
+        }
+        return QFile::decodeName(found->pw_dir);
+    }
+
+    // The list's entry for a path, if the list shows it.
+    QModelIndex Listed(const QString& path) const {
+        auto* model = qobject_cast<QFileSystemModel*>(list_->model());
+        if (model == nullptr) return {};
+        const QModelIndex index = model->index(path);
+        return index.isValid() && index.parent() == list_->rootIndex() ? index : QModelIndex();
+    }
+
+    // Our own change of the selection; Qt's handlers see it, ours do not.
+    void SelectOnly(const QModelIndex& index) {
+        fixing_ = true;
+        const QSignalBlocker blockQtsReading(edit_);
+        if (index.isValid()) {
+            list_->selectionModel()->select(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        } else {
+            list_->selectionModel()->clearSelection();
+        }
+        fixing_ = false;
     }
 
     void EnableAcceptButton() {
-        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (buttons == nullptr) return;
-        for (QAbstractButton* button : buttons->buttons()) {
-            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+        for (QAbstractButton* button : buttons_->buttons()) {
+            if (buttons_->buttonRole(button) == QDialogButtonBox::AcceptRole) {
                 button->setEnabled(true);
             }
         }
     }
 
     QLineEdit* edit_ = nullptr;
+    QAbstractItemView* list_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
+    bool fixing_ = false;
     std::optional<QString> chosen_;
 };
 

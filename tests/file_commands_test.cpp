@@ -1012,6 +1012,55 @@ TEST_F(FileCommands, PickedNamesWithQuotesAreTheFilesTheUserPicked) {
     EXPECT_EQ(Entries(folder).size(), 4);
 }
 
+TEST_F(FileCommands, ATildeAtTheStartIsTheHomeFolderWithOrWithoutQuotes) {
+    // A home folder of the test's own, so that nothing is written into the real one.
+    const QByteArray realHome = qgetenv("HOME");
+    const QString home = Path(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    qputenv("HOME", QFile::encodeName(home));
+    struct RestoreHome {
+        QByteArray value;
+        ~RestoreHome() { qputenv("HOME", value); }
+    } restore{realHome};
+
+    struct Row {
+        const char* what;
+        QString typed;    // in the dialog, which shows the test's folder
+        QString written;  // relative to that folder
+    };
+    const Row rows[] = {
+        {"a quote in the name", QStringLiteral("~/x\"y.lif"), QStringLiteral("home/x\"y.lif")},
+        {"no quote", QStringLiteral("~/plain.lif"), QStringLiteral("home/plain.lif")},
+        {"a quoted name in a folder of home", QStringLiteral("~/sub/\"q\".lif"),
+         QStringLiteral("home/sub/\"q\".lif")},
+        // The folder's own entry of that name comes first, as Qt decides without quotes.
+        {"the folder holds ~ itself", QStringLiteral("~/own\".lif"), QStringLiteral("~/own\".lif")},
+    };
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("home/sub"))));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("~"))));
+    WriteAll(Path(QStringLiteral("~/own\".lif")), "old bytes");
+
+    MakeDistinctPosition();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ModalScript save({TypeInFolder("SaveDialog1", dir_.path(), row.typed)});
+        form().Save1->trigger();
+        save.ExpectAllAnswered();
+        EXPECT_EQ(ReadAll(Path(row.written)), PositionBytes(345));
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ClearField();
+        form().ScrollBar1->setValue(50);
+        ModalScript open({TypeInFolder("OpenDialog1", dir_.path(), row.typed)});
+        form().Open1->trigger();
+        open.ExpectAllAnswered();
+        EXPECT_EQ(form().ScrollBar1->value(), 345);
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    }
+    EXPECT_EQ(Entries(Path(QStringLiteral("~"))), QStringList{QStringLiteral("own\".lif")});
+}
+
 TEST_F(FileCommands, OnlyRegularFilesAreOpenedAndLinksToThemAre) {
     // A socket bound in the folder, for as long as the test runs.
     const QString socketPath = Path(QStringLiteral("socket.lif"));

@@ -275,6 +275,10 @@ class Monkey:
                 e2e.pointer_over(window)
             except RuntimeError:
                 continue  # gone meanwhile
+            if not e2e.wait_focus(window, "a file dialog", ANSWER_WITHIN, required=False):
+                if window not in visible_windows(".*"):
+                    continue  # gone meanwhile
+                fail("a file dialog does not take the input focus")
             xdo("key", "Escape")
             deadline = time.monotonic() + ANSWER_WITHIN
             while window in visible_windows(".*"):
@@ -291,6 +295,9 @@ class Monkey:
                 e2e.pointer_over(window)
             except RuntimeError:
                 continue  # gone meanwhile
+            # A popup takes no focus (it grabs the keyboard); a dialog or a box does, and is
+            # waited for, so that Escape reaches it.
+            e2e.wait_focus(window, "a window", 1, required=False)
             xdo("key", "Escape")
             deadline = time.monotonic() + 2
             while window in visible_windows(".*") and time.monotonic() < deadline:

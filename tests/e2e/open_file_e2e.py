@@ -180,6 +180,7 @@ def main(cmake, build):
     window = e2e.wait_window(e2e.MAIN_TITLE)
     box = e2e.wait_window("^Error$")
     e2e.pointer_over(box)
+    e2e.wait_focus(box, "the error box")
     xdo_ok("key", "Return")
     e2e.wait_gone(box)
     form = e2e.MainWindow(window)

@@ -205,6 +205,21 @@ def geometry(window):
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
 
+def wait_focus(window, what, timeout=TIMEOUT, required=True):
+    """Waits until the window holds the X input focus. A window shown is not yet focused: keys
+    sent before Qt has moved the focus to a dialog go to the window that held it (the blocked
+    main window) and are lost. True once it has the focus; without it, a failure, or False when
+    not required."""
+    deadline = time.monotonic() + timeout
+    while xdo("getwindowfocus")[1].strip() != str(window):
+        if time.monotonic() > deadline:
+            if required:
+                fail(f"{what} does not take the input focus")
+            return False
+        time.sleep(0.02)
+    return True
+
+
 def pointer_over(window):
     x, y, w, h = geometry(window)
     xdo_ok("mousemove", x + w // 2, y + h // 2)
@@ -322,11 +337,7 @@ class MainWindow:
         so that no key comes before the window is active."""
         xdo_ok("mousemove", *self.client_point(700, 480))
         xdo_ok("click", 1)
-        deadline = time.monotonic() + TIMEOUT
-        while xdo("getwindowfocus")[1].strip() != str(self.window):
-            if time.monotonic() > deadline:
-                fail("the main window does not take the input focus")
-            time.sleep(0.02)
+        wait_focus(self.window, "the main window")
 
     def key(self, keys):
         self.activate()
@@ -398,6 +409,7 @@ def file_dialog(form, shortcut, title, path):
     form.key(shortcut)
     dialog = wait_window(title)
     pointer_over(dialog)
+    wait_focus(dialog, f"the {title} dialog")
     xdo_ok("type", "--delay", "5", path)
     xdo_ok("key", "Return")
     wait_gone(dialog)
@@ -461,6 +473,7 @@ def main(binary):
         if stable[-1]:
             box = wait_window("^Warning$")
             pointer_over(box)
+            wait_focus(box, "the warning box")
             xdo_ok("key", "Return")
             wait_gone(box)
         board = after
@@ -518,6 +531,7 @@ def main(binary):
     dialog = wait_window("^Open$")
     pointer_over(dialog)
     xdo_ok("mouseup", "1")
+    wait_focus(dialog, "the open dialog")
     fx, fy = form.field[0] + 20, form.field[1] + 16  # in cell (1, 1)
     xdo_ok("key", "Escape", "mousemove", str(fx), str(fy), "mousedown", "1")
     wait_gone(dialog)
