@@ -66,8 +66,9 @@ QString DigitShape(const QString& text) {
 // True when, in this font, swapping any digit of the text for any other leaves its advance
 // unchanged: the ten digits advance alike, and no pair of them, nor a digit beside the text's
 // other characters, is kerned or shaped differently from another.
-bool DigitsInterchangeable(const QFont& font, const QString& text) {
-    const QFontMetricsF metrics(font);
+bool DigitsInterchangeable(const QLabel& label, const QString& text) {
+    // The label's own metrics: at the ratio of the screen it is on, as its size hint is.
+    const QFontMetricsF metrics(label.font(), &label);
     const auto advance = [&metrics](QChar a, QChar b = QChar()) {
         const QChar pair[] = {a, b};
         return metrics.horizontalAdvance(QString(pair, b.isNull() ? 1 : 2));
@@ -101,10 +102,12 @@ bool DigitsInterchangeable(const QFont& font, const QString& text) {
 
 // The last fit: a counter label is refitted on every generation, and laying its text out for
 // the size hint each time would cost more than the generation itself. The label's other
-// settings (margins, indent, frame) are set once when it is made.
+// settings (margins, indent, frame) are set once when it is made; a move to a screen of another
+// ratio, or another font, lays the text out again.
 struct LabelFit {
     QPointer<QLabel> label;
     QFont font;
+    qreal ratio = 0;
     QString shape;
     bool interchangeable = false;
     int hintWidth = 0;
@@ -114,11 +117,14 @@ struct LabelFit {
 void FitLabelWidth(QLabel* label, int leastWidth) {
     static LabelFit& last = *new LabelFit;  // never destroyed: its font must not outlive Qt's
     const QString shape = DigitShape(label->text());
-    if (last.label != label || last.font != label->font() || last.shape != shape) {
+    const qreal ratio = label->devicePixelRatioF();
+    if (last.label != label || last.font != label->font() || last.ratio != ratio ||
+        last.shape != shape) {
         last.label = label;
         last.font = label->font();
+        last.ratio = ratio;
         last.shape = shape;
-        last.interchangeable = DigitsInterchangeable(last.font, label->text());
+        last.interchangeable = DigitsInterchangeable(*label, label->text());
         last.hintWidth = label->sizeHint().width();
     } else if (!last.interchangeable) {
         last.hintWidth = label->sizeHint().width();
