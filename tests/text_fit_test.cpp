@@ -310,6 +310,55 @@ TEST_F(TextFit, GenerationLabelWidensWithItsNumber) {
     EXPECT_EQ(form.Iter1->height(), 13);
 }
 
+// The fit remembers the last width while only digits change: after any sequence of texts and
+// fonts the label is as wide as its own size hint says (or the least width), never the width of
+// an earlier text.
+TEST_F(TextFit, FittedLabelFollowsItsSizeHintThroughEveryChangeOfText) {
+    QWidget parent;
+    QLabel* label =
+        AddLabel(&parent, "Counter", QStringLiteral("Поколение: "), {10, 10, 62, 13}, nullptr);
+    QFont plain = FormFont(11);
+    QFont bold = FormFont(11, true);
+    label->setFont(plain);
+    struct Step {
+        const char* text;
+        bool bold;
+    };
+    const Step steps[] = {
+        {"Поколение: 0", false},
+        {"Поколение: 7", false},
+        {"Поколение: 10", false},
+        {"Поколение: 11", false},
+        {"Поколение: 99999999999", false},
+        {"Поколение: 10000000000", false},
+        {"Поколение: 10000000000", true},
+        {"Поколение: 1", true},
+        {"Поколение: 1", false},
+        {"Поколение: ", false},
+        {"Generation 1111", false},
+        {"Generation 8888", false},
+        {"1:1", false},
+        {"W1W", false},
+        {"W9W", false},
+        {"0 шт", false},
+        {"7 шт", false},
+        {"Поколение: 4", false},
+    };
+    for (const Step& step : steps) {
+        label->setFont(step.bold ? bold : plain);
+        label->setText(QString::fromUtf8(step.text));
+        FitLabelWidth(label, 62);
+        EXPECT_EQ(label->width(), std::max(62, label->sizeHint().width())) << step.text;
+        EXPECT_EQ(label->height(), 13) << step.text;
+    }
+    // A second label with the same text shape is fitted by its own hint.
+    QLabel* other =
+        AddLabel(&parent, "Other", QStringLiteral("Поколение: 4"), {10, 30, 20, 13}, nullptr);
+    other->setFont(bold);
+    FitLabelWidth(other, 20);
+    EXPECT_EQ(other->width(), std::max(20, other->sizeHint().width()));
+}
+
 // A text drawn with glyphs that the font's own face lacks would come from some other face.
 TEST_F(TextFit, TheFormFaceItselfHasAGlyphForEveryCharacter) {
     ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(FormFontFamily)))

@@ -387,7 +387,11 @@ std::uint8_t PixelCanvas::AddBrush(std::uint32_t brush) {
     return static_cast<std::uint8_t>(brushCount_);
 }
 
-const std::uint32_t* PixelCanvas::StampPixels(Stamp& stamp, std::uint8_t brushIndex) {
+// Inline: every repair of a drawn cell asks for its neighbour's pixels, made long ago.
+inline const std::uint32_t* PixelCanvas::StampPixels(Stamp& stamp, std::uint8_t brushIndex) {
+    if (brushIndex < stamp.colors.size() && !stamp.colors[brushIndex].empty()) [[likely]] {
+        return stamp.colors[brushIndex].data();
+    }
     if (stamp.colors.size() <= brushIndex) stamp.colors.resize(brushIndex + 1U);
     std::vector<std::uint32_t>& pixels = stamp.colors[brushIndex];
     if (pixels.empty()) {
@@ -563,38 +567,47 @@ std::int32_t PixelCanvas::FindCover(std::uint16_t stamp, std::uint16_t neighbour
 
 namespace {
 
-// Copies of a run of pixels, one per length. A cell's runs are short and come in a few lengths
-// over and over; a copy of fixed size is straight-line code, where a loop or a call to memcpy
-// spends more on finding its way than on the copy (measured: twice the time of a whole cell).
-using CopyRun = void (*)(std::uint32_t* to, const std::uint32_t* from);
+// Copies a run of pixels. A cell's runs are short (1 to about 30 pixels at ratio 1): two
+// blocks of a fixed size that overlap as needed cover any length in one or two steps, with no
+// call and no loop for the common lengths (a call per run, or memcpy's own dispatch, cost more
+// than the copy).
 template <std::size_t Length>
-void CopyFixed(std::uint32_t* to, const std::uint32_t* from) {
+inline void CopyBlock(std::uint32_t* to, const std::uint32_t* from) {
     std::memcpy(to, from, Length * sizeof(std::uint32_t));
 }
-template <std::size_t... Length>
-constexpr std::array<CopyRun, sizeof...(Length)> MakeCopies(std::index_sequence<Length...>) {
-    return {&CopyFixed<Length>...};
-}
-constexpr auto FixedCopies = MakeCopies(std::make_index_sequence<64>{});
 
-void CopyPixels(std::uint32_t* to, const std::uint32_t* from, std::int32_t count) {
-    if (static_cast<std::size_t>(count) < FixedCopies.size()) {
-        FixedCopies[static_cast<std::size_t>(count)](to, from);
-        return;
-    }
-    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
-}
-
-// Copies pieces to the buffer with their origin at pixel (x, y); clipped unless inside.
-void WritePieces(const PixelBuffer& buffer, std::span<const StampPiece> pieces, std::int64_t x,
-                 std::int64_t y, bool inside, const std::uint32_t* pixels) {
-    if (inside) {
-        std::uint32_t* at = buffer.pixels + y * buffer.stride + x;
-        for (const StampPiece& piece : pieces) {
-            CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
+inline void CopyPixels(std::uint32_t* to, const std::uint32_t* from, std::int32_t count) {
+    if (count >= 8) {
+        if (count > 16) {
+            if (count > 32) {
+                std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
+                return;
+            }
+            CopyBlock<16>(to, from);
+            CopyBlock<16>(to + count - 16, from + count - 16);
+            return;
         }
+        CopyBlock<8>(to, from);
+        CopyBlock<8>(to + count - 8, from + count - 8);
         return;
     }
+    if (count >= 4) {
+        CopyBlock<4>(to, from);
+        CopyBlock<4>(to + count - 4, from + count - 4);
+        return;
+    }
+    if (count >= 2) {
+        CopyBlock<2>(to, from);
+        CopyBlock<2>(to + count - 2, from + count - 2);
+        return;
+    }
+    if (count == 1) *to = *from;
+}
+
+// Copies pieces to the buffer with their origin at pixel (x, y), cut to the buffer.
+[[gnu::noinline]] void WriteClippedPieces(const PixelBuffer& buffer,
+                                          std::span<const StampPiece> pieces, std::int64_t x,
+                                          std::int64_t y, const std::uint32_t* pixels) {
     for (const StampPiece& piece : pieces) {
         const std::int64_t row = y + piece.dy;
         if (row < 0 || row >= buffer.height) continue;
@@ -604,6 +617,19 @@ void WritePieces(const PixelBuffer& buffer, std::span<const StampPiece> pieces, 
         if (from >= to) continue;
         std::copy(pixels + piece.first + (from - x0), pixels + piece.first + (to - x0),
                   buffer.pixels + row * buffer.stride + from);
+    }
+}
+
+// Copies pieces to the buffer with their origin at pixel (x, y); clipped unless inside.
+inline void WritePieces(const PixelBuffer& buffer, std::span<const StampPiece> pieces,
+                        std::int64_t x, std::int64_t y, bool inside, const std::uint32_t* pixels) {
+    if (!inside) [[unlikely]] {
+        WriteClippedPieces(buffer, pieces, x, y, pixels);
+        return;
+    }
+    std::uint32_t* at = buffer.pixels + y * buffer.stride + x;
+    for (const StampPiece& piece : pieces) {
+        CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
     }
 }
 
