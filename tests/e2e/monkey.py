@@ -256,7 +256,9 @@ class Monkey:
         self.tidy()
         self.activate()
         xdo("key", shortcut)
-        deadline = time.monotonic() + 3
+        # A file dialog's first opening reads folders and icons; on a busy machine, with the
+        # sanitizers, it can take seconds.
+        deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             shown = visible_windows(title)
             if shown:

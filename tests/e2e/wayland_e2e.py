@@ -239,6 +239,19 @@ class MainWindow:
                 return None
         return live
 
+    def wait_input(self, cell, dead):
+        """Clicks a cell until the screen shows it live: a window that has just come up on a busy
+        machine can be on the screen before it takes its first mouse event."""
+        for _ in range(3):
+            self.click_cell(cell)
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                shown = self.shown_board(dead)
+                if shown is not None and cell in shown:
+                    return
+                time.sleep(0.1)
+        fail(f"the program takes no click on the field: cell {cell} never became live")
+
     def wait_board(self, expected, dead, what):
         """Waits until the screen shows a board that is expected (a set, or a test of one)."""
         test = expected if callable(expected) else (lambda shown: shown == expected)
@@ -291,6 +304,7 @@ def main(binary, pointer_binary):
     # that kills one of its cells, a right drag that kills two more, a right click on a dead
     # cell that changes nothing; and four cells that keep changing in a run.
     lone = [(20, 10), (0, 0), (38, 26), (37, 26), (1, 1), (37, 1)]
+    form.wait_input(lone[0], dead)
     runner = [(20, 15), (21, 14), (21, 15), (22, 15)]
     for cell in lone + runner:
         form.click_cell(cell)
