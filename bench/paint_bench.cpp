@@ -100,12 +100,16 @@ TwoBoards EveryCellChanging() {
 }
 
 // DrawAllCells as a step calls it, on the field's own canvas: the board changes by one
-// generation of a random board each time (the canvas draws only the cells that changed).
+// generation of a random board each time (the canvas draws only the cells that changed). The
+// canvas holds the changed cells' pixels back until the picture is looked at; the benchmarks
+// below look at it after every call (Image()), so that the drawing is in their figures as it
+// would be if every generation were shown.
 void BM_DrawAllCells(benchmark::State& state) {
     TwoBoards two = AStep();
     OnTheField(state, [&two] {
         two.ShowNext();
         Form1->DrawAllCells();
+        benchmark::DoNotOptimize(Form1->Field->Image().constBits());
     });
 }
 BENCHMARK(BM_DrawAllCells);
@@ -129,6 +133,7 @@ void BM_DrawAllCellsFewCells(benchmark::State& state) {
     OnTheField(state, [&two] {
         two.ShowNext();
         Form1->DrawAllCells();
+        benchmark::DoNotOptimize(Form1->Field->Image().constBits());
     });
 }
 BENCHMARK(BM_DrawAllCellsFewCells);
@@ -139,6 +144,7 @@ void BM_DrawAllCellsEveryCell(benchmark::State& state) {
     OnTheField(state, [&two] {
         two.ShowNext();
         Form1->DrawAllCells();
+        benchmark::DoNotOptimize(Form1->Field->Image().constBits());
     });
 }
 BENCHMARK(BM_DrawAllCellsEveryCell);

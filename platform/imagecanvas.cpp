@@ -23,16 +23,19 @@ void ImageCanvas::Attach(QImage* image) {
                          image_->devicePixelRatio()});
 }
 
-QRect ImageCanvas::TakeDirtyArea() {
-    const PixelRect dirty = TakeDirty();
-    if (dirty.Empty() || image_ == nullptr) return {};
+QRect ImageCanvas::ToBox(const PixelRect& area) const {
+    if (area.Empty() || image_ == nullptr) return {};
     const double ratio = image_->devicePixelRatio();
-    const auto left = static_cast<int>(std::floor(dirty.left / ratio));
-    const auto top = static_cast<int>(std::floor(dirty.top / ratio));
-    const auto right = static_cast<int>(std::ceil(dirty.right / ratio));
-    const auto bottom = static_cast<int>(std::ceil(dirty.bottom / ratio));
+    const auto left = static_cast<int>(std::floor(area.left / ratio));
+    const auto top = static_cast<int>(std::floor(area.top / ratio));
+    const auto right = static_cast<int>(std::ceil(area.right / ratio));
+    const auto bottom = static_cast<int>(std::ceil(area.bottom / ratio));
     return QRect(left, top, right - left, bottom - top);
 }
+
+QRect ImageCanvas::TakeDirtyArea() { return ToBox(TakeDirty()); }
+
+void ImageCanvas::CellsPending(const PixelRect& cell) { box_.CellsPending(ToBox(cell)); }
 
 void ImageCanvas::Dirtied() {
     // A copy of the image taken since the last drawing shares its pixels: make them the

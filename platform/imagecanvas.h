@@ -19,7 +19,8 @@ inline Rgb ToRgb(const QColor& color) {
 inline QColor ToQColor(Rgb color) { return QColor(color.red, color.green, color.blue); }
 
 // The pixel canvas of view/ bound to a paint box's backing image: it draws into the image at
-// the image's device pixel ratio, and tells the box when some of the picture becomes dirty.
+// the image's device pixel ratio, and tells the box when some of the picture becomes dirty or a
+// cell's new picture is held back (the box flushes it before the window is next painted).
 class ImageCanvas final : public PixelCanvas {
   public:
     explicit ImageCanvas(PaintBox& box) : box_(box) {}
@@ -34,8 +35,11 @@ class ImageCanvas final : public PixelCanvas {
 
   protected:
     void Dirtied() override;
+    void CellsPending(const PixelRect& cell) override;
 
   private:
+    QRect ToBox(const PixelRect& area) const;
+
     PaintBox& box_;
     QImage* image_ = nullptr;
     std::uint32_t* bits_ = nullptr;

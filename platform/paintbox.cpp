@@ -60,6 +60,7 @@ Canvas& PaintBox::GetCanvas() {
 
 const QImage& PaintBox::Image() {
     EnsureImage();
+    canvas_.Flush();
     return image_;
 }
 
@@ -72,7 +73,7 @@ void PaintBox::MarkDirty(const QRect& area) {
 // which Qt posts at a low priority, so that what the field draws in this event joins the
 // repaint that the event's other changes (the generation label) start.
 void PaintBox::ScheduleUpdate() {
-    if (updatePending_) return;
+    if (updatePending_ || sendingUpdate_) return;
     updatePending_ = true;
     QMetaObject::invokeMethod(
         this, [this] { SendUpdate(); }, Qt::QueuedConnection);
@@ -80,13 +81,28 @@ void PaintBox::ScheduleUpdate() {
 
 void PaintBox::SendUpdate() {
     updatePending_ = false;
+    sendingUpdate_ = true;
     const QRect area = (dirty_ | canvas_.TakeDirtyArea()).intersected(rect());
+    sendingUpdate_ = false;
     dirty_ = QRect();
     if (!area.isEmpty()) update(area);
 }
 
+// The window's update request comes once for all its widgets' updates; this box's own is asked
+// for in the request itself (eventFilter), which Qt answers by painting what is dirty then.
+void PaintBox::CellsPending(const QRect& cell) {
+    if (cell.isEmpty()) {
+        ScheduleUpdate();
+    } else {
+        update(cell);
+    }
+}
+
 void PaintBox::paintEvent(QPaintEvent* event) {
     EnsureImage();
+    // A paint that no update request started (a grab, an expose) shows the cells held back too;
+    // what it does not cover comes with the next update.
+    SendUpdate();
     QPainter painter(this);
     // The image pixels under the area, drawn one to one onto the device's: the target is their
     // own extent in box pixels, so nothing is stretched.
@@ -142,6 +158,11 @@ bool PaintBox::UnderPointer(const QPointF& globalPosition) const {
 }
 
 bool PaintBox::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest) {
+        // The window is about to be painted: the cells held back join the dirty area first.
+        if (watched == window()) SendUpdate();
+        return false;
+    }
     if (event->type() == QEvent::Hide && watched->isWidgetType()) {
         // A popup that closes while a button is held was closed by that button's press.
         const auto* widget = static_cast<QWidget*>(watched);

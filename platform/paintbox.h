@@ -14,7 +14,10 @@ namespace hexlife {
 
 // A widget whose picture is whatever was drawn on its canvas. Drawing outside a paint request
 // shows too: the canvas is a backing image at the window's own device pixel ratio (whatever it
-// is, never rounded), and every draw marks what it made dirty for the next screen update. Paint
+// is, never rounded), and every draw marks what it made dirty for the next screen update. The
+// cells' pictures the canvas holds back are drawn when the window is about to be painted (its
+// update request), at a paint, and when the image is read: each frame draws a cell at most once,
+// however many times it changed since the last. Paint
 // asks for the whole picture anew whenever the image has to be made (first show, a new size or
 // device pixel ratio); other paint requests are answered from the image, which always holds the
 // current picture.
@@ -33,8 +36,8 @@ class PaintBox : public QWidget {
     explicit PaintBox(QWidget* parent = nullptr);
 
     Canvas& GetCanvas();
-    // The backing image (for reading pixels back); made on first use. A copy of it shares its
-    // pixels until the next drawing.
+    // The backing image (for reading pixels back), with every cell drawn; made on first use. A
+    // copy of it shares its pixels until the next drawing.
     const QImage& Image();
     // The device pixel ratio the picture is drawn at.
     double Ratio() const;
@@ -78,6 +81,8 @@ class PaintBox : public QWidget {
     void MarkDirty(const QRect& rect);
     // One deferred screen update for all that is drawn in the current event.
     void ScheduleUpdate();
+    // A cell's picture is held back: the window is to be painted, and the cell drawn just before.
+    void CellsPending(const QRect& cell);
     void WatchWindow();
     bool UnderPointer(const QPointF& globalPosition) const;
     bool PopupClick(QEvent::Type type, Qt::MouseButtons buttons);
@@ -91,6 +96,7 @@ class PaintBox : public QWidget {
     QRect dirty_;  // marked by the box itself
     bool updatePending_ = false;
     bool painting_ = false;
+    bool sendingUpdate_ = false;  // SendUpdate asks for the update itself
 
     QPointer<QWindow> watched_;  // the window whose mouse events are routed here
     bool enabled_ = true;

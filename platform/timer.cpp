@@ -45,9 +45,14 @@ Timer::~Timer() {
     close(descriptor_);
 }
 
+int Timer::TicksPerWake() const {
+    return std::max(1, static_cast<int>(WakeWindow.count()) / interval_);
+}
+
 void Timer::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
+    ++setting_;
     owed_ = 0;
     catchUp_.stop();
     if (enabled_) {
@@ -60,6 +65,7 @@ void Timer::SetEnabled(bool enabled) {
 
 void Timer::SetInterval(int milliseconds) {
     interval_ = std::max(1, milliseconds);
+    ++setting_;
     owed_ = 0;
     catchUp_.stop();
     if (enabled_) {
@@ -68,12 +74,16 @@ void Timer::SetInterval(int milliseconds) {
     }
 }
 
-// The first expiry at due_, then one every interval on the same grid.
+// The first expiry at due_, the first tick's time; then one for every TicksPerWake ticks, on the
+// grid of the ticks, when the last of them is due.
 void Timer::Arm() {
     // Setting the descriptor also clears an expiry not yet read.
-    const itimerspec setting{{interval_ / 1000, static_cast<long>(interval_ % 1000) * 1000000},
-                             ToTimespec(due_)};
+    const std::int64_t period = std::int64_t{interval_} * TicksPerWake();
+    const itimerspec setting{
+        {static_cast<time_t>(period / 1000), static_cast<long>(period % 1000) * 1000000},
+        ToTimespec(due_)};
     timerfd_settime(descriptor_, TFD_TIMER_ABSTIME, &setting, nullptr);
+    firstExpiry_ = true;
 }
 
 void Timer::Disarm() {
@@ -85,8 +95,10 @@ void Timer::DescriptorReady() {
     std::uint64_t expiries = 0;
     // Nothing to read: the expiry was cleared by a new setting after the loop saw it.
     if (read(descriptor_, &expiries, sizeof expiries) != sizeof expiries) return;
-    if (!enabled_) return;
-    owed_ += expiries;
+    if (!enabled_ || expiries == 0) return;
+    const auto perWake = static_cast<std::uint64_t>(TicksPerWake());
+    owed_ += firstExpiry_ ? 1 + (expiries - 1) * perWake : expiries * perWake;
+    firstExpiry_ = false;
     const std::chrono::milliseconds interval(interval_);
     if (static_cast<std::int64_t>(owed_ - 1) * interval > MaxLag) {
         // Far behind (the machine stalled): this tick comes, the missed ones are given up, and
@@ -98,11 +110,17 @@ void Timer::DescriptorReady() {
     DeliverOwed();
 }
 
+// One wake-up's worth of ticks in this pass of the event loop; more that are owed come in the
+// passes that follow.
 void Timer::DeliverOwed() {
-    if (!enabled_ || owed_ == 0) return;
-    --owed_;
-    if (owed_ > 0) catchUp_.start(0);
-    emit Tick();
+    const std::uint64_t setting = setting_;
+    for (int n = TicksPerWake(); n > 0 && owed_ > 0; --n) {
+        // A tick that disabled the timer or set an interval has ended the batch.
+        if (!enabled_ || setting_ != setting) return;
+        --owed_;
+        emit Tick();
+    }
+    if (owed_ > 0 && enabled_ && setting_ == setting) catchUp_.start(0);
 }
 
 }  // namespace hexlife

@@ -135,6 +135,7 @@ Picture Render(PixelCanvas& canvas, bool shortcuts, double ratio, std::int32_t w
     canvas.SetShortcuts(shortcuts);
     canvas.Attach(picture.Buffer());
     DrawScene(canvas, width, height);
+    canvas.Flush();
     return picture;
 }
 
@@ -194,6 +195,7 @@ TEST_F(FastPaintTest, ACellIsTheFilledAndOutlinedHexagon) {
     canvas.Attach(picture.Buffer());
     // Corners (2, 12) (7, 2) (17, 2) (22, 12) (17, 22) (7, 22).
     canvas.FillCell(0, 0, clGreen);
+    canvas.Flush();
     EXPECT_EQ(picture.At(12, 12), GreenPixel);  // inside
     EXPECT_EQ(picture.At(2, 12), Black);        // left corner
     EXPECT_EQ(picture.At(12, 2), Black);        // top edge
@@ -237,6 +239,9 @@ TEST_F(FastPaintTest, AfterStepsAndSingleCellEditsThePictureIsTheFullPaints) {
                     DrawCell(canvas, col, row - 1, DeadColor);
                 }
             }
+            // Some steps' cells wait for the next look at the picture, as between two frames.
+            if (step % 4 == 1) continue;
+            canvas.Flush();
             const Picture expected = FullPaint(c.ratio, c.width, c.height);
             ASSERT_TRUE(expected == picture) << FirstDifference(expected, picture);
         }
@@ -246,7 +251,13 @@ TEST_F(FastPaintTest, AfterStepsAndSingleCellEditsThePictureIsTheFullPaints) {
 TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
     struct CountingCanvas final : PixelCanvas {
         void Dirtied() override { ++dirtied; }
+        void CellsPending(const PixelRect& cell) override {
+            ++pending;
+            lastPending = cell;
+        }
         int dirtied = 0;
+        int pending = 0;
+        PixelRect lastPending;
     };
     for (double ratio : {1.0, 1.25, 2.0}) {
         SCOPED_TRACE(ratio);
@@ -256,22 +267,38 @@ TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
         PaintField(canvas, 594, 545, DeadColor);
         EXPECT_EQ(canvas.dirtied, 1);
         canvas.TakeDirty();
+        canvas.pending = 0;  // the paint's own cells
 
         DrawAllCells(canvas, DeadColor);
         EXPECT_EQ(canvas.dirtied, 1);
         EXPECT_TRUE(canvas.TakeDirty().Empty()) << "an unchanged board draws nothing";
 
+        // Changed and changed back before anyone looks: held back, then not drawn at all.
         Cells[10][10] ^= 1;
         DrawAllCells(canvas, DeadColor);
-        EXPECT_EQ(canvas.dirtied, 2);
+        Cells[10][10] ^= 1;
+        DrawAllCells(canvas, DeadColor);
+        EXPECT_EQ(canvas.pending, 1);
+        EXPECT_TRUE(canvas.TakeDirty().Empty()) << "a cell changed back was drawn";
+        EXPECT_EQ(canvas.dirtied, 1);
+
+        // Changed over three generations: held back (one notice), drawn once when looked at.
         const auto corners = CellPolygon(10, 10);  // (152, 212) .. (172, 232)
         const std::int32_t pen = PenWidth(ratio);
         const auto at = [ratio](std::int32_t v) {
             return static_cast<std::int32_t>(ToBuffer(v, ratio));
         };
-        EXPECT_EQ(canvas.TakeDirty(), (PixelRect{at(corners[0].x), at(corners[1].y),
-                                                 at(corners[3].x) + pen, at(corners[4].y) + pen}))
-            << "only the changed cell is drawn";
+        const PixelRect cell{at(corners[0].x), at(corners[1].y), at(corners[3].x) + pen,
+                             at(corners[4].y) + pen};
+        for (int generation = 0; generation < 3; ++generation) {
+            Cells[10][10] ^= 1;
+            DrawAllCells(canvas, DeadColor);
+        }
+        EXPECT_EQ(canvas.pending, 2);
+        EXPECT_EQ(canvas.lastPending, cell);
+        EXPECT_EQ(canvas.dirtied, 1) << "a held-back cell was drawn before the picture was read";
+        EXPECT_EQ(canvas.TakeDirty(), cell) << "only the changed cell is drawn";
+        EXPECT_EQ(canvas.dirtied, 2);
         EXPECT_TRUE(picture == FullPaint(ratio, 594, 545));
     }
 }
@@ -326,6 +353,7 @@ TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
                 PaintField(*canvas, 594, 545, DeadColor);
                 c.draw(*canvas, *picture);
                 DrawAllCells(*canvas, DeadColor);
+                canvas->Flush();
             }
             EXPECT_TRUE(plainPicture == fastPicture) << FirstDifference(plainPicture, fastPicture);
         }

@@ -1,6 +1,7 @@
 // The run timer's promises: the first tick one interval after enabling, a new interval restarts
-// the wait, no tick while disabled, also when an expiry is already due, and no burst of ticks
-// after a stall. Its cadence is measured by bench/run_rate, not here.
+// the wait, no tick while disabled, also when an expiry is already due, no burst of ticks after
+// a stall, and at short intervals several ticks a wake-up, none before its time. Its cadence is
+// measured by bench/run_rate, not here.
 #include "platform/timer.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace hexlife {
@@ -121,6 +123,35 @@ TEST_F(TimerTest, ATickThatDisablesTheTimerAndWaitsInANestedLoopGetsNoFurtherTic
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ticks.empty(); }, 2000));
     Spin(20ms);
     EXPECT_EQ(ticks.size(), 1u);
+}
+
+TEST(TimerBatch, TicksCloserThanTheWakeWindowComeSeveralAWakeUp) {
+    const std::pair<int, int> cases[] = {{1, 8}, {2, 4}, {3, 2}, {4, 2}, {5, 1}, {8, 1}, {200, 1}};
+    Timer timer;
+    for (const auto& [interval, perWake] : cases) {
+        timer.SetInterval(interval);
+        EXPECT_EQ(timer.TicksPerWake(), perWake) << interval << " ms";
+    }
+}
+
+TEST_F(TimerTest, NoTickComesBeforeItsTimeAndANewIntervalEndsABatch) {
+    timer.SetInterval(1);
+    Clock::time_point changed;
+    onTick = [&] {
+        // Within the first wake-ups' batches: the rest of the batch is not delivered.
+        if (ticks.size() == 11) {
+            timer.SetInterval(40);
+            changed = Clock::now();
+        }
+    };
+    const Clock::time_point from = Clock::now();
+    timer.SetEnabled(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.size() >= 12; }, 3000));
+    timer.SetEnabled(false);
+    for (std::size_t k = 0; k < 11; ++k) {
+        EXPECT_GE(ticks[k] - from, std::chrono::milliseconds(k + 1)) << "tick " << k + 1;
+    }
+    EXPECT_GE(ticks[11] - changed, 40ms) << "the batch went on after the new interval";
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// A brush as one number that is never 0, for comparing brushes in one step.
+constexpr std::uint32_t CellKey(Rgb color) {
+    return 1U << 24 | std::uint32_t{color.blue} << 16 | std::uint32_t{color.green} << 8 | color.red;
+}
+
 // Live cells are filled clGreen; dead cells with the window's button-face colour, which only
 // the platform knows.
 inline constexpr Rgb clGreen{0, 128, 0};
@@ -40,6 +45,12 @@ class Canvas {
         SetBrushColor(brush);
         Polygon(CellPolygon(column, row));
     }
+
+    // For a canvas that keeps the board's cells: per pair in cell order (CellOrderIndex), the
+    // CellKey of the brush its last FillCell asked for, 0 where none. DrawCell leaves out the
+    // FillCell of a cell whose key already matches, and the brush and the pen then stay as they
+    // were. nullptr (a canvas that keeps no cells): every visible cell's FillCell is called.
+    virtual const std::uint32_t* CellKeys() const { return nullptr; }
 };
 
 }  // namespace hexlife

@@ -14,14 +14,42 @@ void DrawFieldBorder(Canvas& canvas, std::int32_t width, std::int32_t height) {
     }
 }
 
-void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, Rgb deadColor) {
+namespace {
+// A cell's brush and its CellKey, chosen once per DrawAllCells.
+struct Brushes {
+    Rgb live, dead;
+    std::uint32_t liveKey, deadKey;
+    explicit Brushes(Rgb deadColor)
+        : live(clGreen), dead(deadColor), liveKey(CellKey(clGreen)), deadKey(CellKey(deadColor)) {}
+};
+
+// keys: the canvas's CellKeys, asked once per DrawAllCells rather than once per cell.
+inline void DrawCellWith(Canvas& canvas, const std::uint32_t* keys, std::int32_t column,
+                         std::int32_t row, const Brushes& brushes) {
     if (!IsVisibleCell(column, row)) return;
-    canvas.FillCell(column, row, Cells[column][row] != 0 ? clGreen : deadColor);
+    const bool live = Cells[column][row] != 0;
+    if (keys != nullptr &&
+        keys[CellOrderIndex(column, row)] == (live ? brushes.liveKey : brushes.deadKey)) {
+        return;
+    }
+    canvas.FillCell(column, row, live ? brushes.live : brushes.dead);
+}
+}  // namespace
+
+void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, Rgb deadColor) {
+    DrawCellWith(canvas, canvas.CellKeys(), column, row, Brushes(deadColor));
 }
 
 void DrawAllCells(Canvas& canvas, Rgb deadColor) {
+    const Brushes brushes(deadColor);
+    const std::uint32_t* keys = canvas.CellKeys();
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
-        for (std::int32_t r = 0; r < RowCountWithHidden; ++r) DrawCell(canvas, c, r, deadColor);
+        for (std::int32_t r = 0; r < RowCountWithHidden; ++r) {
+            DrawCellWith(canvas, keys, c, r, brushes);
+            // The first FillCell may have made the canvas ready to keep cells.
+            if (keys == nullptr) [[unlikely]]
+                keys = canvas.CellKeys();
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -251,25 +252,62 @@ void PixelCanvas::Attach(const PixelBuffer& buffer) {
     repairs_.clear();
     brushCount_ = 0;
     shown_.fill(0);
+    wanted_.fill(0);
+    wantedKeys_.fill(0);
     anyShown_ = false;
+    // Cells held back for the buffer before are not drawn into this one: its owner paints it
+    // whole.
+    pending_.fill(0);
+    anyPending_ = false;
 }
 
 void PixelCanvas::SetShortcuts(bool enabled) {
+    Flush();
     shortcuts_ = enabled;
     ready_ = false;
     ForgetCells();
 }
 
+void PixelCanvas::Flush() {
+    if (!anyPending_) return;
+    // In cell order, so that each cell covers its earlier neighbours as a full paint does. A
+    // cell's bit is cleared as it is drawn: the bits still set are the cells still to come,
+    // whose pictures a repair need not put back (DrawKeptCell).
+    flushing_ = true;
+    for (std::size_t word = 0; word < pending_.size(); ++word) {
+        while (pending_[word] != 0) {
+            const auto index =
+                static_cast<std::int32_t>(word * 64 + std::countr_zero(pending_[word]));
+            pending_[word] &= pending_[word] - 1;
+            const std::uint8_t wanted = wanted_[static_cast<std::size_t>(index)];
+            if (wanted != shown_[static_cast<std::size_t>(index)]) DrawKeptCell(index, wanted);
+        }
+    }
+    flushing_ = false;
+    anyPending_ = false;
+}
+
+bool PixelCanvas::DrawnLaterInFlush(std::int32_t index) const {
+    const auto at = static_cast<std::size_t>(index);
+    return flushing_ && (pending_[at / 64] >> (at % 64) & 1U) != 0 && wanted_[at] != shown_[at];
+}
+
 PixelRect PixelCanvas::TakeDirty() {
+    Flush();
     if (!dirty_) return {};
     dirty_ = false;
     return dirtyRect_;
 }
 
+PixelRect PixelCanvas::Clamped(std::int64_t left, std::int64_t top, std::int64_t right,
+                               std::int64_t bottom) const {
+    return {ClampTo(left, 0, buffer_.width), ClampTo(top, 0, buffer_.height),
+            ClampTo(right, 0, buffer_.width), ClampTo(bottom, 0, buffer_.height)};
+}
+
 void PixelCanvas::MarkDirty(std::int64_t left, std::int64_t top, std::int64_t right,
                             std::int64_t bottom) {
-    const PixelRect area{ClampTo(left, 0, buffer_.width), ClampTo(top, 0, buffer_.height),
-                         ClampTo(right, 0, buffer_.width), ClampTo(bottom, 0, buffer_.height)};
+    const PixelRect area = Clamped(left, top, right, bottom);
     if (area.Empty()) return;
     if (dirty_) {
         dirtyRect_ = {std::min(dirtyRect_.left, area.left), std::min(dirtyRect_.top, area.top),
@@ -285,6 +323,8 @@ void PixelCanvas::MarkDirty(std::int64_t left, std::int64_t top, std::int64_t ri
 void PixelCanvas::ForgetCells() {
     if (!anyShown_) return;
     shown_.fill(0);
+    wanted_.fill(0);
+    wantedKeys_.fill(0);
     anyShown_ = false;
 }
 
@@ -294,6 +334,7 @@ void PixelCanvas::MoveTo(std::int32_t x, std::int32_t y) {
 }
 
 void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    Flush();
     ForgetCells();
     if (penCell_ >= 0) {
         penAt_ = CellPolygon(penCell_ / RowCountWithHidden, penCell_ % RowCountWithHidden)[0];
@@ -314,10 +355,11 @@ std::uint32_t Pack(Rgb color) {
 }
 }  // namespace
 
-void PixelCanvas::SetBrushColor(Rgb color) { brush_ = Pack(color); }
+void PixelCanvas::SetBrushColor(Rgb color) { brush_ = color; }
 
 void PixelCanvas::Polygon(std::span<const Point> points) {
     if (points.empty()) return;
+    Flush();
     ForgetCells();
     std::vector<BufferPoint> corners;
     corners.reserve(points.size());
@@ -334,7 +376,7 @@ void PixelCanvas::Polygon(std::span<const Point> points) {
     MarkDirty(left, top, right, bottom);
     if (buffer_.pixels != nullptr) {
         std::vector<std::int64_t> starts;
-        DrawPolygon(buffer_, pen_, corners, brush_, shortcuts_, starts);
+        DrawPolygon(buffer_, pen_, corners, Pack(brush_), shortcuts_, starts);
     }
     penAt_ = points.front();
     penCell_ = -1;
@@ -343,13 +385,11 @@ void PixelCanvas::Polygon(std::span<const Point> points) {
 void PixelCanvas::FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
     // Nearly every call of a generation ends at the comparison below: the way there is short,
     // and all else is in FillChangedCell.
-    const std::uint32_t packed = Pack(brush);
-    brush_ = packed;
+    brush_ = brush;
     if (ready_ && IsVisibleCell(column, row)) {
         const std::int32_t index = CellOrderIndex(column, row);
         penCell_ = index;
-        const std::uint8_t shown = shown_[static_cast<std::size_t>(index)];
-        if (shown != 0 && brushes_[shown - 1U] == packed) return;
+        if (wantedKeys_[static_cast<std::size_t>(index)] == CellKey(brush)) return;
     }
     FillChangedCell(column, row, brush);
 }
@@ -358,27 +398,39 @@ void PixelCanvas::FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
 [[gnu::noinline]] void PixelCanvas::FillChangedCell(std::int32_t column, std::int32_t row,
                                                     Rgb brush) {
     if (!shortcuts_ || !IsVisibleCell(column, row) || buffer_.pixels == nullptr) {
+        Flush();
         Canvas::FillCell(column, row, brush);
         return;
     }
     const std::int32_t index = CellOrderIndex(column, row);
     penCell_ = index;
+    const std::uint32_t packed = Pack(brush);
     std::uint8_t brushIndex = 0;
     for (std::size_t k = 0; k < brushCount_; ++k) {
-        if (brushes_[k] == brush_) {
+        if (brushes_[k] == packed) {
             brushIndex = static_cast<std::uint8_t>(k + 1);
             break;
         }
     }
-    if (brushIndex == 0) brushIndex = AddBrush(brush_);
+    if (brushIndex == 0) brushIndex = AddBrush(packed);
     if (!prepared_) PrepareCells();
     ready_ = true;
-    if (shown_[static_cast<std::size_t>(index)] == brushIndex) return;
-    DrawKeptCell(index, brushIndex);
+    std::uint8_t& wanted = wanted_[static_cast<std::size_t>(index)];
+    if (wanted == brushIndex) return;
+    wanted = brushIndex;
+    wantedKeys_[static_cast<std::size_t>(index)] = CellKey(brush);
+    pending_[static_cast<std::size_t>(index) / 64] |= std::uint64_t{1} << (index % 64);
+    if (anyPending_) return;
+    anyPending_ = true;
+    const KeptCell& cell = kept_[static_cast<std::size_t>(index)];
+    const Stamp& stamp = stamps_[cell.stamp];
+    CellsPending(Clamped(cell.x + stamp.left, cell.y + stamp.top, cell.x + stamp.right,
+                         cell.y + stamp.bottom));
 }
 
 std::uint8_t PixelCanvas::AddBrush(std::uint32_t brush) {
     if (brushCount_ == brushes_.size()) {
+        Flush();
         ForgetCells();
         brushCount_ = 0;
         for (Stamp& stamp : stamps_) stamp.colors.clear();
@@ -645,7 +697,7 @@ void PixelCanvas::DrawKeptCell(std::int32_t index, std::uint8_t brushIndex) {
     for (std::uint32_t k = cell.repairBegin; k < cell.repairEnd; ++k) {
         const auto [other, coverIndex] = repairs_[k];
         const std::uint8_t shown = shown_[static_cast<std::size_t>(other)];
-        if (shown == 0) continue;
+        if (shown == 0 || DrawnLaterInFlush(other)) continue;
         const Cover& cover = covers_[static_cast<std::size_t>(coverIndex)];
         WritePieces(buffer_, cover.pieces, cell.x, cell.y, cell.inside,
                     StampPixels(stamps_[cover.neighbourStamp], shown));

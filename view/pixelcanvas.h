@@ -51,7 +51,10 @@ std::int64_t ToBuffer(std::int64_t v, double ratio);
 // - FillCell of a visible cell gives its polygon's pixels, kept in cell order: the picture after
 //   any sequence of FillCell calls is the one that drawing each filled cell once, with its last
 //   brush, in cell order would give; a cell filled in the brush it already shows draws nothing.
-//   Any other drawing, and Attach, makes the canvas forget which cells it shows.
+//   Such a cell's pixels are held back until Flush (or TakeDirty, or any other drawing), so
+//   that a cell changed many times between two looks at the picture is drawn once, and one
+//   changed and changed back not at all. Any other drawing, and Attach, makes the canvas forget
+//   which cells it shows.
 // What lies outside the buffer is clipped.
 class PixelCanvas : public Canvas {
   public:
@@ -69,15 +72,22 @@ class PixelCanvas : public Canvas {
     void Polygon(std::span<const Point> points) override;
     void SetBrushColor(Rgb color) override;
     void FillCell(std::int32_t column, std::int32_t row, Rgb brush) override;
+    const std::uint32_t* CellKeys() const override { return ready_ ? wantedKeys_.data() : nullptr; }
 
     // With false, cells are drawn as their polygons and lines are clipped pixel by pixel: the
     // plain path, which the shortcuts must match pixel for pixel.
     void SetShortcuts(bool enabled);
 
-    // The buffer pixels drawn over since the last call (or ever); empty if none.
+    // Draws the cells held back: the buffer then holds the whole picture.
+    void Flush();
+
+    // Flush, then the buffer pixels drawn over since the last call (or ever); empty if none.
     PixelRect TakeDirty();
 
   protected:
+    // Called when a cell is held back and none was before: its pixels, cell, change at the next
+    // Flush.
+    virtual void CellsPending(const PixelRect& cell) { static_cast<void>(cell); }
     // Called by the first drawing after TakeDirty (or ever), before it changes a pixel: some of
     // the picture is dirty.
     virtual void Dirtied() {}
@@ -96,6 +106,8 @@ class PixelCanvas : public Canvas {
         std::int32_t cover;
     };
 
+    PixelRect Clamped(std::int64_t left, std::int64_t top, std::int64_t right,
+                      std::int64_t bottom) const;
     void MarkDirty(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
     void ForgetCells();
     void PrepareCells();
@@ -107,12 +119,14 @@ class PixelCanvas : public Canvas {
     std::uint8_t AddBrush(std::uint32_t brush);
     const std::uint32_t* StampPixels(Stamp& stamp, std::uint8_t brushIndex);
     void DrawKeptCell(std::int32_t index, std::uint8_t brushIndex);
+    // Flush is under way and will draw cell index after the one it draws now.
+    bool DrawnLaterInFlush(std::int32_t index) const;
 
     PixelBuffer buffer_;
     std::int32_t pen_ = 1;  // pen width in buffer pixels
     Point penAt_{0, 0};
     std::int32_t penCell_ = -1;  // >= 0: the pen is at this cell's first corner instead
-    std::uint32_t brush_ = 0xffffffff;
+    Rgb brush_{255, 255, 255};
     bool shortcuts_ = true;
 
     bool dirty_ = false;
@@ -130,6 +144,15 @@ class PixelCanvas : public Canvas {
     // 0: not known.
     std::array<std::uint8_t, CellOrderCount> shown_{};
     bool anyShown_ = false;
+    // Per pair, the brush its last FillCell asked for (as shown_); the pairs whose wanted and
+    // shown brushes may differ are pending, a bit each, in cell order.
+    std::array<std::uint8_t, CellOrderCount> wanted_{};
+    // The same brushes as CellKey values (0: not known), for FillCell's and DrawCell's one
+    // comparison.
+    std::array<std::uint32_t, CellOrderCount> wantedKeys_{};
+    bool flushing_ = false;
+    std::array<std::uint64_t, (CellOrderCount + 63) / 64> pending_{};
+    bool anyPending_ = false;
     // The brushes seen, in the order first seen. The field alternates two; more than fit make
     // the canvas start afresh.
     std::array<std::uint32_t, 16> brushes_{};
