@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """The real program at 1 ms, measured from outside, beside the floor on the same X server.
 
-Usage: run_outside.py HEXLIFE RUN_FLOOR [--seconds S] [--turns N] [--ratios 1,2] [--perf FOLDER]
+Usage: run_outside.py HEXLIFE RUN_FLOOR RUN_RATE [--seconds S] [--turns N] [--ratios 1,2]
+                      [--load N] [--perf FOLDER]
 
 Runs on the X server that DISPLAY names; its process id comes from --xserver-pid or
 XVFB_PID. For each ratio (QT_SCALE_FACTOR) and turn, the floor program runs for S seconds,
-then the hexlife binary: it opens a position file with the delay 1 and a random board under the
-default rules (from its command line), a real Alt+С (xdotool) starts the run, and after a
+then the hexlife binary: it opens a position file with the delay 1 and run_rate's chaotic board
+(one that keeps changing under the default rules for longer than the run lasts), from its
+command line, a real Alt+С (xdotool) starts the run, and after a
 lead-in of a second the program's and the X server's CPU time (/proc/PID/stat) and the
 program's voluntary context switches (its wake-ups, /proc/PID/status) are read over S seconds.
 Nothing of the program's own is asked: no counter it keeps, no code in its process. The pace
 is run_rate's to measure. One JSON line per run. With --perf, each program run is also recorded
-by `perf record -g` into FOLDER/perf-RATIO-TURN.data over its measuring window.
+by `perf record -g` into FOLDER/perf-RATIO-TURN.data over its measuring window. --load N keeps
+N processes busy (a core each) for the whole measurement. A run that stopped on its own (its
+stop warning open at the end) is reported with "stopped": true.
 """
 import json
 import os
@@ -41,19 +45,19 @@ def wakeups(pid):
     return 0
 
 
-def position_file(folder, seed):
-    rng = random.Random(seed)
-    cells = {(c, r) for c in range(e2e.COLUMNS) for r in range(e2e.ROWS) if rng.random() < 0.5}
+def position_file(run_rate, folder, seconds):
     path = os.path.join(folder, "chaotic.lif")
-    with open(path, "wb") as out:
-        out.write(e2e.position_bytes(1, e2e.DEFAULT_RULES, cells))
+    if not os.path.exists(path):
+        generations = int((seconds + 2) * 1000 * 1.5)
+        subprocess.run([run_rate, "--write-board", path, "--generations", str(generations)],
+                       check=True)
     return path
 
 
 def measure(pid, xserver, seconds, perf):
     before = cpu_seconds(pid), cpu_seconds(xserver), wakeups(pid), time.monotonic()
     if perf:
-        subprocess.run(["perf", "record", "-q", "-g", "-p", str(pid), "-o", perf, "--",
+        subprocess.run(["perf", "record", "-q", *os.environ.get("HEXLIFE_PERF_ARGS", "-g").split(), "-p", str(pid), "-o", perf, "--",
                         "sleep", str(seconds)], check=True, capture_output=True)
     else:
         time.sleep(seconds)
@@ -65,18 +69,21 @@ def measure(pid, xserver, seconds, perf):
             "wakeups_per_s": round((after[2] - before[2]) / elapsed, 1)}
 
 
-def run_program(binary, ratio, xserver, seconds, work, perf):
+def run_program(binary, run_rate, ratio, xserver, seconds, work, perf):
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_SCALE_FACTOR=str(ratio), LC_ALL="C.UTF-8",
                HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"))
-    app = e2e.start([binary, position_file(work, 1)], env=env, cwd=work)
+    app = e2e.start([binary, position_file(run_rate, work, seconds)], env=env, cwd=work)
     try:
         window = e2e.wait_window(e2e.MAIN_TITLE)
+        before = e2e.visible_windows(".*")
         e2e.pointer_over(window)
         e2e.xdo_ok("click", 1)
         e2e.wait_focus(window, "the main window")
         e2e.xdo_ok("key", START_KEY)
         time.sleep(1.0)
         result = measure(app.pid, xserver, seconds, perf)
+        # The stop warning is a second window of the program's.
+        result["stopped"] = len(e2e.visible_windows(".*")) > len(before)
         e2e.xdo_ok("key", START_KEY)
         return result
     finally:
@@ -95,13 +102,17 @@ def main():
     args = sys.argv[1:]
     if len(args) < 2:
         sys.exit(__doc__)
-    binary, floor = args[0], args[1]
-    options = dict(zip(args[2::2], args[3::2]))
+    if len(args) < 3:
+        sys.exit(__doc__)
+    binary, floor, run_rate = args[0], args[1], args[2]
+    options = dict(zip(args[3::2], args[4::2]))
     seconds = float(options.get("--seconds", "3"))
     turns = int(options.get("--turns", "3"))
     ratios = options.get("--ratios", "1,2").split(",")
     xserver = int(options.get("--xserver-pid", os.environ.get("XVFB_PID", "0")))
     perf = options.get("--perf")
+    busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+            for _ in range(int(options.get("--load", "0")))]
     if xserver <= 0:
         sys.exit("run_outside: the X server's process id is needed (--xserver-pid)")
     e2e.bind_cyrillic_keys(os.environ["DISPLAY"])
@@ -115,9 +126,14 @@ def main():
                 print(json.dumps(dict(run_floor(floor, ratio, xserver, seconds), load=load)),
                       flush=True)
                 print(json.dumps(dict(program="hexlife", ratio=float(ratio), load=load,
-                                      **run_program(binary, ratio, xserver, seconds, work, record))),
+                                      busy=len(busy),
+                                      **run_program(binary, run_rate, ratio, xserver, seconds, work,
+                                                   record))),
                       flush=True)
     finally:
+        for process in busy:
+            process.kill()
+            process.wait()
         e2e.clean_up()
 
 

@@ -5,6 +5,7 @@
 //
 // Usage: run_rate [--seconds S] [--windows N] [--delays 1,2,5,10,100] [--load N]
 //                 [--xserver-pid PID] [--board chaotic|blinking] [--idle-updates N]
+//        run_rate --write-board FILE --generations N
 // Each delay runs for a short lead-in and then N measuring windows of S seconds; every window
 // prints one JSON line. The platform is Qt's (QT_QPA_PLATFORM; offscreen when unset), the device
 // pixel ratio Qt's as well (QT_SCALE_FACTOR).
@@ -62,6 +63,7 @@
 
 #include "core/board.h"
 #include "core/step.h"
+#include "files/position.h"
 #include "platform/application.h"
 #include "platform/paintbox.h"
 #include "platform/timer.h"
@@ -82,6 +84,8 @@ struct Options {
     pid_t xserver = 0;
     int idleUpdates = 0;
     bool blinking = false;
+    std::string writeBoard;  // where to write the chaotic board as a position, delay 1
+    int generations = 12000;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -99,6 +103,10 @@ Options ParseOptions(int argc, char** argv) {
             options.xserver = static_cast<pid_t>(std::atoi(value));
         } else if (name == "--board") {
             options.blinking = std::string(value) == "blinking";
+        } else if (name == "--write-board") {
+            options.writeBoard = value;
+        } else if (name == "--generations") {
+            options.generations = std::max(1, std::atoi(value));
         } else if (name == "--idle-updates") {
             options.idleUpdates = std::max(0, std::atoi(value));
         } else if (name == "--delays") {
@@ -466,6 +474,18 @@ void MeasureIdleUpdates(TForm1& form, ScreenWatch& watch, int count) {
     }
 }
 
+// The chaotic board of --generations steps as a position file with the delay 1, for measuring
+// the program itself (bench/run_outside.py).
+int WriteChaoticBoard(const Options& options) {
+    const Workload work = ChaoticBoard(options.generations);
+    std::memcpy(&Cells[0][0], work.board.data(), sizeof Cells);
+    std::memcpy(Rules, work.rules, sizeof Rules);
+    std::ofstream out(options.writeBoard, std::ios::binary);
+    WritePosition(out, 1);
+    out.close();
+    return out ? 0 : 1;
+}
+
 int Run(const Options& options) {
     TForm1 form1;
     Form1 = &form1;
@@ -607,6 +627,7 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const hexlife::Options options = hexlife::ParseOptions(argc, argv);
+    if (!options.writeBoard.empty()) return hexlife::WriteChaoticBoard(options);
     hexlife::Application app(argc, argv);
     return hexlife::Run(options);
 }

@@ -35,6 +35,13 @@ QRect ImageCanvas::ToBox(const PixelRect& area) const {
 
 QRect ImageCanvas::TakeDirtyArea() { return ToBox(TakeDirty()); }
 
+QRegion ImageCanvas::TakeDirtyRegion() {
+    TakeDirtyAreas(areas_);
+    QRegion region;
+    for (const PixelRect& area : areas_) region += ToBox(area);
+    return region;
+}
+
 void ImageCanvas::CellsPending(const PixelRect& cell) { box_.CellsPending(ToBox(cell)); }
 
 void ImageCanvas::Dirtied() {

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <cstdint>
+#include <vector>
 
 #include "view/canvas.h"
 #include "view/pixelcanvas.h"
@@ -32,6 +34,8 @@ class ImageCanvas final : public PixelCanvas {
     // The image pixels dirty since the last call, in the box's own pixels (rounded outwards);
     // empty if none.
     QRect TakeDirtyArea();
+    // The same as a region of a few rectangles (PixelCanvas::TakeDirtyAreas).
+    QRegion TakeDirtyRegion();
 
   protected:
     void Dirtied() override;
@@ -42,6 +46,7 @@ class ImageCanvas final : public PixelCanvas {
 
     PaintBox& box_;
     QImage* image_ = nullptr;
+    std::vector<PixelRect> areas_;  // kept for its memory
     std::uint32_t* bits_ = nullptr;
 };
 

@@ -82,7 +82,7 @@ void PaintBox::ScheduleUpdate() {
 void PaintBox::SendUpdate() {
     updatePending_ = false;
     sendingUpdate_ = true;
-    const QRect area = (dirty_ | canvas_.TakeDirtyArea()).intersected(rect());
+    const QRegion area = (canvas_.TakeDirtyRegion() + dirty_).intersected(rect());
     sendingUpdate_ = false;
     dirty_ = QRect();
     if (!area.isEmpty()) update(area);
@@ -104,19 +104,21 @@ void PaintBox::paintEvent(QPaintEvent* event) {
     // what it does not cover comes with the next update.
     SendUpdate();
     QPainter painter(this);
-    // The image pixels under the area, drawn one to one onto the device's: the target is their
-    // own extent in box pixels, so nothing is stretched.
-    const QRect area = event->rect();
+    // The image pixels under each rectangle of the area, drawn one to one onto the device's:
+    // the target is their own extent in box pixels, so nothing is stretched.
     const double ratio = image_.devicePixelRatio();
-    const QRect source = QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
-                                      static_cast<int>(std::floor(area.top() * ratio))),
-                               QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
-                                      static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1))
-                             .intersected(image_.rect());
-    if (source.isEmpty()) return;
-    const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio,
-                        source.height() / ratio);
-    painter.drawImage(target, image_, QRectF(source));
+    for (const QRect& area : event->region()) {
+        const QRect source =
+            QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
+                         static_cast<int>(std::floor(area.top() * ratio))),
+                  QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
+                         static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1))
+                .intersected(image_.rect());
+        if (source.isEmpty()) continue;
+        const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio,
+                            source.height() / ratio);
+        painter.drawImage(target, image_, QRectF(source));
+    }
 }
 
 void PaintBox::changeEvent(QEvent* event) {

@@ -303,6 +303,72 @@ TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
     }
 }
 
+// The dirty areas as a few rectangles: every pixel that changed lies in one of them, and
+// changes far apart do not make the screen update everything between them.
+TEST_F(FastPaintTest, DirtyAreasHoldEveryChangedPixelAndLeaveOutWhatLiesBetween) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int32_t, std::int32_t>> cells;
+        double mostOfTheBox;  // the areas' pixels at most this share of the bounding box's
+    };
+    const Case cases[] = {
+        {"one cell", {{10, 10}}, 1.0},
+        {"two cells in opposite corners", {{0, 1}, {38, 26}}, 0.05},
+        {"a row of neighbours", {{4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}}, 1.0},
+        {"a column at each side", {{1, 3}, {1, 4}, {1, 5}, {37, 20}, {37, 21}}, 0.2},
+        {"every cell", {}, 1.0},
+    };
+    for (double ratio : {1.0, 1.5, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", ratio " + std::to_string(ratio));
+            ClearField();
+            Picture picture(594, 545, ratio, DeadPixel);
+            // The same drawing twice: one canvas tells the areas, the other the one box.
+            Picture boxPicture = picture;
+            PixelCanvas canvas;
+            PixelCanvas boxCanvas;
+            canvas.Attach(picture.Buffer());
+            boxCanvas.Attach(boxPicture.Buffer());
+            PaintField(canvas, 594, 545, DeadColor);
+            PaintField(boxCanvas, 594, 545, DeadColor);
+            std::vector<PixelRect> areas;
+            canvas.TakeDirtyAreas(areas);
+            boxCanvas.TakeDirty();
+            const Picture before = picture;
+            for (const auto& [column, row] : c.cells) Cells[column][row] = 1;
+            if (c.cells.empty()) MakeVariedBoard();
+            DrawAllCells(canvas, DeadColor);
+            DrawAllCells(boxCanvas, DeadColor);
+            canvas.TakeDirtyAreas(areas);
+            const PixelRect box = boxCanvas.TakeDirty();
+            ASSERT_FALSE(areas.empty());
+
+            for (std::int32_t y = 0; y < picture.height; ++y) {
+                for (std::int32_t x = 0; x < picture.width; ++x) {
+                    if (picture.At(x, y) == before.At(x, y)) continue;
+                    const bool inside = std::any_of(areas.begin(), areas.end(), [&](const auto& a) {
+                        return x >= a.left && x < a.right && y >= a.top && y < a.bottom;
+                    });
+                    ASSERT_TRUE(inside) << "changed pixel (" << x << ", " << y << ") in no area";
+                }
+            }
+            double covered = 0;
+            for (const PixelRect& a : areas) {
+                EXPECT_TRUE(a.left >= box.left && a.top >= box.top && a.right <= box.right &&
+                            a.bottom <= box.bottom)
+                    << "an area outside what was drawn";
+                covered += static_cast<double>(a.right - a.left) * (a.bottom - a.top);
+            }
+            const double boxPixels =
+                static_cast<double>(box.right - box.left) * (box.bottom - box.top);
+            EXPECT_LE(covered, c.mostOfTheBox * boxPixels + 1e-9);
+            EXPECT_LE(areas.size(), static_cast<std::size_t>(PixelCanvas::TileGrid) * 8);
+            canvas.TakeDirtyAreas(areas);
+            EXPECT_TRUE(areas.empty()) << "the areas were not taken";
+        }
+    }
+}
+
 // What is drawn between two full redraws, over cells the canvas knows.
 struct OtherDrawing {
     const char* name;

@@ -296,7 +296,65 @@ PixelRect PixelCanvas::TakeDirty() {
     Flush();
     if (!dirty_) return {};
     dirty_ = false;
+    dirtyTiles_.fill(0);
     return dirtyRect_;
+}
+
+// The tiles: TileGrid x TileGrid rectangles of equal size (the last row and column perhaps
+// smaller) over the buffer.
+std::int32_t PixelCanvas::TileWidth() const {
+    return std::max<std::int32_t>(1, (buffer_.width + TileGrid - 1) / TileGrid);
+}
+std::int32_t PixelCanvas::TileHeight() const {
+    return std::max<std::int32_t>(1, (buffer_.height + TileGrid - 1) / TileGrid);
+}
+
+void PixelCanvas::MarkTiles(const PixelRect& area) {
+    const std::int32_t width = TileWidth();
+    const std::int32_t height = TileHeight();
+    const std::int32_t first = area.left / width;
+    const std::int32_t last = (area.right - 1) / width;
+    const TileRow columns = ((TileRow{1} << (last - first + 1)) - 1) << first;
+    for (std::int32_t row = area.top / height; row <= (area.bottom - 1) / height; ++row) {
+        dirtyTiles_[static_cast<std::size_t>(row)] |= columns;
+    }
+}
+
+void PixelCanvas::TakeDirtyAreas(std::vector<PixelRect>& areas) {
+    areas.clear();
+    Flush();
+    if (!dirty_) return;
+    dirty_ = false;
+    const PixelRect whole = dirtyRect_;
+    const std::int32_t width = TileWidth();
+    const std::int32_t height = TileHeight();
+    for (std::int32_t row = 0; row < TileGrid; ++row) {
+        const TileRow tiles = dirtyTiles_[static_cast<std::size_t>(row)];
+        if (tiles == 0) continue;
+        for (std::int32_t column = 0; column < TileGrid;) {
+            if ((tiles >> column & 1U) == 0) {
+                ++column;
+                continue;
+            }
+            const std::int32_t start = column;
+            while (column < TileGrid && (tiles >> column & 1U) != 0) ++column;
+            // A run of tiles, cut to the dirty area; joined with the run just above if it is
+            // the same.
+            const PixelRect run{
+                std::max(whole.left, start * width), std::max(whole.top, row * height),
+                std::min(whole.right, column * width), std::min(whole.bottom, (row + 1) * height)};
+            if (run.Empty()) continue;
+            auto above = std::find_if(areas.begin(), areas.end(), [&run](const PixelRect& a) {
+                return a.left == run.left && a.right == run.right && a.bottom == run.top;
+            });
+            if (above != areas.end()) {
+                above->bottom = run.bottom;
+            } else {
+                areas.push_back(run);
+            }
+        }
+    }
+    dirtyTiles_.fill(0);
 }
 
 PixelRect PixelCanvas::Clamped(std::int64_t left, std::int64_t top, std::int64_t right,
@@ -309,6 +367,7 @@ void PixelCanvas::MarkDirty(std::int64_t left, std::int64_t top, std::int64_t ri
                             std::int64_t bottom) {
     const PixelRect area = Clamped(left, top, right, bottom);
     if (area.Empty()) return;
+    MarkTiles(area);
     if (dirty_) {
         dirtyRect_ = {std::min(dirtyRect_.left, area.left), std::min(dirtyRect_.top, area.top),
                       std::max(dirtyRect_.right, area.right),
