@@ -362,7 +362,7 @@ TEST_F(FastPaintTest, DirtyAreasHoldEveryChangedPixelAndLeaveOutWhatLiesBetween)
             const double boxPixels =
                 static_cast<double>(box.right - box.left) * (box.bottom - box.top);
             EXPECT_LE(covered, c.mostOfTheBox * boxPixels + 1e-9);
-            EXPECT_LE(areas.size(), static_cast<std::size_t>(PixelCanvas::TileGrid) * 8);
+            EXPECT_LE(areas.size(), static_cast<std::size_t>(PixelCanvas::TileGrid) * 16);
             canvas.TakeDirtyAreas(areas);
             EXPECT_TRUE(areas.empty()) << "the areas were not taken";
         }

@@ -244,6 +244,8 @@ void PixelCanvas::Attach(const PixelBuffer& buffer) {
     buffer_ = buffer;
     if (buffer_.pixels == nullptr) buffer_.width = buffer_.height = 0;
     pen_ = PenWidth(buffer_.ratio);
+    ChooseTiles();
+    dirtyTiles_.fill(0);
     prepared_ = false;
     ready_ = false;
     stamps_.clear();
@@ -300,22 +302,22 @@ PixelRect PixelCanvas::TakeDirty() {
     return dirtyRect_;
 }
 
-// The tiles: TileGrid x TileGrid rectangles of equal size (the last row and column perhaps
-// smaller) over the buffer.
-std::int32_t PixelCanvas::TileWidth() const {
-    return std::max<std::int32_t>(1, (buffer_.width + TileGrid - 1) / TileGrid);
-}
-std::int32_t PixelCanvas::TileHeight() const {
-    return std::max<std::int32_t>(1, (buffer_.height + TileGrid - 1) / TileGrid);
+// Tiles are squares of a power of two of buffer pixels, 32 at the least, and fewer than
+// TileGrid of them across or down the buffer, so that a drawing's tiles are found by shifts.
+void PixelCanvas::ChooseTiles() {
+    tileShift_ = 5;
+    while ((buffer_.width >> tileShift_) >= TileGrid ||
+           (buffer_.height >> tileShift_) >= TileGrid) {
+        ++tileShift_;
+    }
 }
 
 void PixelCanvas::MarkTiles(const PixelRect& area) {
-    const std::int32_t width = TileWidth();
-    const std::int32_t height = TileHeight();
-    const std::int32_t first = area.left / width;
-    const std::int32_t last = (area.right - 1) / width;
-    const TileRow columns = ((TileRow{1} << (last - first + 1)) - 1) << first;
-    for (std::int32_t row = area.top / height; row <= (area.bottom - 1) / height; ++row) {
+    const std::int32_t first = area.left >> tileShift_;
+    const std::int32_t last = (area.right - 1) >> tileShift_;
+    const TileRow columns = ((TileRow{2} << (last - first)) - 1) << first;
+    const std::int32_t bottom = (area.bottom - 1) >> tileShift_;
+    for (std::int32_t row = area.top >> tileShift_; row <= bottom; ++row) {
         dirtyTiles_[static_cast<std::size_t>(row)] |= columns;
     }
 }
@@ -326,8 +328,7 @@ void PixelCanvas::TakeDirtyAreas(std::vector<PixelRect>& areas) {
     if (!dirty_) return;
     dirty_ = false;
     const PixelRect whole = dirtyRect_;
-    const std::int32_t width = TileWidth();
-    const std::int32_t height = TileHeight();
+    const std::int32_t size = std::int32_t{1} << tileShift_;
     for (std::int32_t row = 0; row < TileGrid; ++row) {
         const TileRow tiles = dirtyTiles_[static_cast<std::size_t>(row)];
         if (tiles == 0) continue;
@@ -340,9 +341,9 @@ void PixelCanvas::TakeDirtyAreas(std::vector<PixelRect>& areas) {
             while (column < TileGrid && (tiles >> column & 1U) != 0) ++column;
             // A run of tiles, cut to the dirty area; joined with the run just above if it is
             // the same.
-            const PixelRect run{
-                std::max(whole.left, start * width), std::max(whole.top, row * height),
-                std::min(whole.right, column * width), std::min(whole.bottom, (row + 1) * height)};
+            const PixelRect run{std::max(whole.left, start * size), std::max(whole.top, row * size),
+                                std::min(whole.right, column * size),
+                                std::min(whole.bottom, (row + 1) * size)};
             if (run.Empty()) continue;
             auto above = std::find_if(areas.begin(), areas.end(), [&run](const PixelRect& a) {
                 return a.left == run.left && a.right == run.right && a.bottom == run.top;

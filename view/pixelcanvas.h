@@ -84,11 +84,12 @@ class PixelCanvas : public Canvas {
     // Flush, then the buffer pixels drawn over since the last call (or ever); empty if none.
     PixelRect TakeDirty();
     // The same, as a few rectangles that leave out much of what lies between far-apart
-    // changes: the buffer is cut into TileGrid x TileGrid tiles, and areas gets, cut to the
-    // dirty area, each run of side-by-side tiles that were drawn on (runs of the same extent in
-    // consecutive rows joined into one). Empty if none.
+    // changes: the buffer is cut into square tiles (32 pixels or more, fewer than TileGrid
+    // across and down), and areas gets, cut to the dirty area, each run of side-by-side tiles
+    // that were drawn on (runs of the same extent in consecutive rows joined into one). Empty if
+    // none.
     void TakeDirtyAreas(std::vector<PixelRect>& areas);
-    static constexpr std::int32_t TileGrid = 16;
+    static constexpr std::int32_t TileGrid = 32;
 
   protected:
     // Called when a cell is held back and none was before: its pixels, cell, change at the next
@@ -115,8 +116,7 @@ class PixelCanvas : public Canvas {
     PixelRect Clamped(std::int64_t left, std::int64_t top, std::int64_t right,
                       std::int64_t bottom) const;
     void MarkDirty(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
-    std::int32_t TileWidth() const;
-    std::int32_t TileHeight() const;
+    void ChooseTiles();
     void MarkTiles(const PixelRect& area);
     void ForgetCells();
     void PrepareCells();
@@ -141,8 +141,9 @@ class PixelCanvas : public Canvas {
     bool dirty_ = false;
     PixelRect dirtyRect_;
     // Per row of tiles, a bit per tile drawn on since the last TakeDirty.
-    using TileRow = std::uint32_t;
+    using TileRow = std::uint64_t;
     std::array<TileRow, TileGrid> dirtyTiles_{};
+    std::int32_t tileShift_ = 5;  // a tile's side is 1 << tileShift_
 
     // The cells' pictures for the attached buffer, made on the first FillCell after Attach.
     bool prepared_ = false;
