@@ -155,6 +155,21 @@ for ratio in sorted({f["ratio"] for f in floors}):
         [(b["cpu_share"] + b["xserver_cpu_share"]) / (f["cpu_share"] + f["xserver_cpu_share"])
          for f, b in pairs], 1.5, "≤ 1.5 ×", lambda v: f"{v:.2f} ×", in_readme=True)
 
+# The same from outside: the hexlife binary itself (bench/run_outside.py), each run against the
+# floor run just before it.
+outside = json_lines("outside.jsonl") if os.path.exists(os.path.join(out, "outside.jsonl")) else []
+for ratio in sorted({o["ratio"] for o in outside if o.get("program") == "floor"}):
+    runs = [o for o in outside if float(o["ratio"]) == ratio]
+    pairs = [(runs[k], runs[k + 1]) for k in range(0, len(runs) - 1, 2)
+             if runs[k].get("program") == "floor" and runs[k + 1].get("program") == "hexlife"
+             and not runs[k + 1].get("stopped")]
+    if not pairs:
+        continue
+    add(f"CPU at 1 ms counted from outside: the hexlife binary + X server against the floor just "
+        f"before it, X11 on Xvfb, ratio {ratio:g}",
+        [(b["cpu_share"] + b["xserver_cpu_share"]) / (f["cpu_share"] + f["xserver_cpu_share"])
+         for f, b in pairs], 1.5, "≤ 1.5 ×", lambda v: f"{v:.2f} ×", in_readme=True)
+
 cpu_goals = {1: 0.20, 2: 0.35}
 for p, ratio in configs:
     windows = select(p, ratio, delay=1)

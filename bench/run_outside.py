@@ -76,7 +76,11 @@ def run_program(binary, run_rate, ratio, xserver, seconds, work, perf):
     try:
         window = e2e.wait_window(e2e.MAIN_TITLE)
         before = e2e.visible_windows(".*")
-        e2e.pointer_over(window)
+        # A click on an empty spot of the client area, between the scroll bar and the
+        # generation label, makes the window active without editing the board.
+        x, y, _, height = e2e.geometry(window)
+        scale = float(ratio)
+        e2e.xdo_ok("mousemove", x + round(700 * scale), y + height - round((554 - 480) * scale))
         e2e.xdo_ok("click", 1)
         e2e.wait_focus(window, "the main window")
         e2e.xdo_ok("key", START_KEY)
