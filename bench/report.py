@@ -159,10 +159,10 @@ for ratio in sorted({f["ratio"] for f in floors}):
 # floor run just before it.
 outside = json_lines("outside.jsonl") if os.path.exists(os.path.join(out, "outside.jsonl")) else []
 for ratio in sorted({o["ratio"] for o in outside if o.get("program") == "floor"}):
-    runs = [o for o in outside if float(o["ratio"]) == ratio]
-    pairs = [(runs[k], runs[k + 1]) for k in range(0, len(runs) - 1, 2)
-             if runs[k].get("program") == "floor" and runs[k + 1].get("program") == "hexlife"
-             and not runs[k + 1].get("stopped")]
+    turns = [o for o in outside if float(o["ratio"]) == ratio]
+    pairs = [(turns[k], turns[k + 1]) for k in range(0, len(turns) - 1, 2)
+             if turns[k].get("program") == "floor" and turns[k + 1].get("program") == "hexlife"
+             and not turns[k + 1].get("stopped")]
     if not pairs:
         continue
     add(f"CPU at 1 ms counted from outside: the hexlife binary + X server against the floor just "

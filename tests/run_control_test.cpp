@@ -423,6 +423,26 @@ TEST_F(RunControlTest, RunStopsByItselfWithTheWarning) {
     EXPECT_FALSE(form.Timer1->Enabled());
 }
 
+// At 1 ms the ticks come eight a wake-up: the one whose generation changes nothing still ends
+// the run there, with the warning over that generation, and none of the batch's later ticks
+// makes another generation.
+TEST_F(RunControlTest, AtOneMillisecondTheRunStopsAtTheGenerationThatChangedNothing) {
+    Cells[20][13] = 1;
+    Cells[5][5] = 1;
+    form.DrawAllCells();
+    WarningSeen seen;
+    ModalScript script({AnswerWarning(form, &seen, 20ms)});
+    StartRun(1);
+    ASSERT_TRUE(WaitForAnswers(script, 1, 5000ms));
+    EXPECT_EQ(seen.generation, 2u);
+    EXPECT_EQ(seen.label, QStringLiteral("Поколение: 2"));
+    EXPECT_TRUE(seen.pictureShowsCells) << "the board is drawn before the box opens";
+    QTest::qWait(30);
+    EXPECT_EQ(ticks.size(), 2u) << "the batch went on after the run stopped";
+    EXPECT_EQ(Generation, 2u);
+    EXPECT_EQ(ReadControls(form), Idle);
+}
+
 // Whether the window's backing store, the picture handed to the window system, shows every
 // visible cell in the colour of its state.
 bool ScreenShowsCells(TForm1& form) {
