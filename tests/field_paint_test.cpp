@@ -10,7 +10,9 @@
 #include <QBackingStore>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QRegion>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -302,6 +304,34 @@ TEST_F(FieldPixels, DrawCellOutsideAPaintRequestChangesThePictureAndTheScreen) {
     ExpectCellColours(Picture());
     Settle();
     ExpectCellColours(Screen());
+}
+
+// The cells' pixels are held back until the window is about to be painted: the first paint that
+// follows a generation shows every cell it changed, however far apart, not only the first one.
+TEST_F(FieldPixels, TheFirstPaintAfterAGenerationShowsAllItChanged) {
+    struct PaintRegions : QObject {
+        QRegion painted;
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                painted += static_cast<QPaintEvent*>(event)->region();
+                ++paints;
+            }
+            return false;
+        }
+    } regions;
+    Settle();
+    form.Field->installEventFilter(&regions);
+    const std::pair<std::int32_t, std::int32_t> cells[] = {{1, 1}, {37, 25}, {20, 13}};
+    for (const auto& [c, r] : cells) Cells[c][r] ^= 1;
+    form.DrawAllCells();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return regions.paints > 0; }, 2000));
+    for (const auto& [c, r] : cells) {
+        EXPECT_TRUE(regions.painted.contains(Centre(c, r))) << "cell " << c << ", " << r;
+        EXPECT_PIXEL(Screen(), Centre(c, r).x(), Centre(c, r).y(),
+                     Cells[c][r] != 0 ? Green : Dead());
+    }
+    form.Field->removeEventFilter(&regions);
 }
 
 TEST_F(FieldPixels, DrawCellForOffBoardPairsLeavesThePictureAlone) {
