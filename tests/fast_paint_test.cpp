@@ -4,6 +4,7 @@
 // check the lines' thicknesses the ratio's pen gives. Plain buffers, no window system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/board.h"
