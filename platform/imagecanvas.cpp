@@ -33,8 +33,6 @@ QRect ImageCanvas::ToBox(const PixelRect& area) const {
     return QRect(left, top, right - left, bottom - top);
 }
 
-QRect ImageCanvas::TakeDirtyArea() { return ToBox(TakeDirty()); }
-
 QRegion ImageCanvas::TakeDirtyRegion() {
     TakeDirtyAreas(areas_);
     QRegion region;

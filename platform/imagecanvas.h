@@ -31,10 +31,8 @@ class ImageCanvas final : public PixelCanvas {
     // attach it again after giving it a new size or ratio. nullptr: draw nowhere.
     void Attach(QImage* image);
 
-    // The image pixels dirty since the last call, in the box's own pixels (rounded outwards);
-    // empty if none.
-    QRect TakeDirtyArea();
-    // The same as a region of a few rectangles (PixelCanvas::TakeDirtyAreas).
+    // The image pixels dirty since the last call, in the box's own pixels (rounded outwards), as
+    // a region of a few rectangles (PixelCanvas::TakeDirtyAreas); empty if none.
     QRegion TakeDirtyRegion();
 
   protected:

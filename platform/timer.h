@@ -15,8 +15,8 @@ namespace hexlife {
 // interval's cadence on average even at 1 ms. No tick comes before its time. Ticks closer together
 // than WakeWindow are delivered a few at a time, all that have come due, in one wake-up every
 // WakeWindow or so; a tick that disables the timer or sets an interval ends such a batch. Ticks
-// that a late wake-up missed are delivered one per pass of the event loop until the timer has
-// caught up.
+// that a late wake-up missed are delivered a wake-up's worth per pass of the event loop until the
+// timer has caught up.
 class Timer : public QObject {
     Q_OBJECT
 
