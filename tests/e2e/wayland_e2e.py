@@ -208,10 +208,15 @@ class MainWindow:
         wait_window(MAIN_TITLE)
         shortcut(modifier, key)
 
-    def cell_colours(self):
+    def shot(self):
+        """The window's pixels as (width, rgb bytes)."""
         # sway draws the pointer into the output's pixels: it rests off the window meanwhile.
         self.pointer.move(LAYOUT[0] - 1, LAYOUT[1] - 1)
         width, _, pixels = screenshot(self.rect())
+        return width, pixels
+
+    def cell_colours(self, shot=None):
+        width, pixels = shot or self.shot()
         colours = {}
         for c in range(COLUMNS):
             for r in range(ROWS):
@@ -222,10 +227,20 @@ class MainWindow:
         return colours
 
     def dead_colour(self):
+        """The colour of every cell on the empty board at start, once the field is painted: its
+        frame's corner and a cell's outline black. Until the window's first picture is on the
+        output, grim sees sway's background there, all of one colour too."""
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
-            colours = set(self.cell_colours().values())
-            if len(colours) == 1 and colours != {(0, 0, 0)} and colours != {GREEN}:
+            width, pixels = self.shot()
+            colours = set(self.cell_colours((width, pixels)).values())
+
+            def at(fx, fy):
+                i = ((self.menu_height + fy) * width + FIELD_LEFT + fx) * 3
+                return tuple(pixels[i:i + 3])
+
+            painted = at(0, 0) == (0, 0, 0) and at(2, 12) == (0, 0, 0)  # frame, cell (0, 0)
+            if painted and len(colours) == 1 and colours != {(0, 0, 0)} and colours != {GREEN}:
                 return colours.pop()
             time.sleep(0.1)
         fail("the field does not show the empty board at start")
@@ -241,15 +256,23 @@ class MainWindow:
 
     def wait_input(self, cell, dead):
         """Clicks a cell until the screen shows it live: a window that has just come up on a busy
-        machine can be on the screen before it takes its first mouse event."""
-        for _ in range(3):
+        machine can be on the screen before it takes its first mouse event. Between tries the
+        pointer leaves the window and comes back, so that each try starts with the pointer
+        entering the window afresh. Says how many tries it took."""
+        for attempt in range(1, 4):
+            self.pointer.move(LAYOUT[0] - 1, LAYOUT[1] - 1)
+            time.sleep(0.2)
             self.click_cell(cell)
             deadline = time.monotonic() + 3
             while time.monotonic() < deadline:
                 shown = self.shown_board(dead)
                 if shown is not None and cell in shown:
+                    if attempt > 1:
+                        e2e.log(f"the first click on the field showed at try {attempt}")
                     return
                 time.sleep(0.1)
+            e2e.log(f"try {attempt}: cell {cell} not shown live "
+                    f"({'a cell in neither colour' if shown is None else 'the board unchanged'})")
         fail(f"the program takes no click on the field: cell {cell} never became live")
 
     def wait_board(self, expected, dead, what):
