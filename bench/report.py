@@ -141,6 +141,13 @@ for p, ratio in configs:
             [r["rate"] for r in windows], 0.95, "≥ 0.95", lambda v: f"{v:.3f}",
             higher_is_better=True, in_readme=True)
 
+def add_against_floor(figure, pairs):
+    """Program + X server over the floor + X server, for (floor run, program run) pairs."""
+    add(figure, [(b["cpu_share"] + b["xserver_cpu_share"]) /
+                 (f["cpu_share"] + f["xserver_cpu_share"]) for f, b in pairs],
+        1.5, "≤ 1.5 ×", lambda v: f"{v:.2f} ×", in_readme=True)
+
+
 # The floor and the program measured by turns on the same X server: each program run against
 # the floor run just before it.
 floors = json_lines("floor.jsonl")
@@ -150,10 +157,9 @@ for ratio in sorted({f["ratio"] for f in floors}):
                      [b for b in beside if b["ratio"] == ratio]))
     if not pairs:
         continue
-    add(f"CPU at 1 ms, program + X server, against the floor (a bare Qt window waking 1000 "
-        f"times a second, repainting 60 times) just before it, X11 on Xvfb, ratio {ratio}",
-        [(b["cpu_share"] + b["xserver_cpu_share"]) / (f["cpu_share"] + f["xserver_cpu_share"])
-         for f, b in pairs], 1.5, "≤ 1.5 ×", lambda v: f"{v:.2f} ×", in_readme=True)
+    add_against_floor(f"CPU at 1 ms, program + X server, against the floor (a bare Qt window "
+                      f"waking 1000 times a second, repainting 60 times) just before it, X11 on "
+                      f"Xvfb, ratio {ratio}", pairs)
 
 # The same from outside: the hexlife binary itself (bench/run_outside.py), each run against the
 # floor run just before it.
@@ -165,10 +171,8 @@ for ratio in sorted({o["ratio"] for o in outside if o.get("program") == "floor"}
              and not turns[k + 1].get("stopped")]
     if not pairs:
         continue
-    add(f"CPU at 1 ms counted from outside: the hexlife binary + X server against the floor just "
-        f"before it, X11 on Xvfb, ratio {ratio:g}",
-        [(b["cpu_share"] + b["xserver_cpu_share"]) / (f["cpu_share"] + f["xserver_cpu_share"])
-         for f, b in pairs], 1.5, "≤ 1.5 ×", lambda v: f"{v:.2f} ×", in_readme=True)
+    add_against_floor(f"CPU at 1 ms counted from outside: the hexlife binary + X server against "
+                      f"the floor just before it, X11 on Xvfb, ratio {ratio:g}", pairs)
 
 cpu_goals = {1: 0.20, 2: 0.35}
 for p, ratio in configs:
