@@ -6,10 +6,13 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointingDevice>
+#include <QRegion>
 #include <QShowEvent>
+#include <QTransform>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -104,15 +107,43 @@ void PaintBox::paintEvent(QPaintEvent* event) {
     // what it does not cover comes with the next update.
     SendUpdate();
     QPainter painter(this);
+    const double ratio = image_.devicePixelRatio();
+    // The device pixel that shows the image's first pixel: the box's corner there, rounded to
+    // the nearest pixel, halves down (a device pixel shows the image pixel its centre lies in).
+    const QPointF corner = painter.deviceTransform().map(QPointF(0, 0));
+    const QPoint at(static_cast<int>(std::ceil(corner.x() - 0.5)),
+                    static_cast<int>(std::ceil(corner.y() - 0.5)));
+    // The image goes there row by row, with the painter's scale to device pixels undone and
+    // one rectangle of the area clipped at a time: under a scale, or a clip of several
+    // rectangles, Qt's raster engine blends every pixel through its general path and splits a
+    // tall area across its worker threads, whose wake-ups cost more than the copy itself. The
+    // pixels are the same either way.
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const QTransform device = painter.deviceTransform();
+    const QRegion area = painter.paintEngine()->systemClip();
+    if (device.type() <= QTransform::TxTranslate && !area.isEmpty()) {
+        // The image's pixels as a picture of ratio 1, sharing them (no copy is made).
+        const QImage pixels(image_.constBits(), image_.width(), image_.height(),
+                            image_.bytesPerLine(), image_.format());
+        const QPointF toWorld(-device.dx(), -device.dy());
+        for (const QRect& rect : area) {  // device pixels
+            const QRect source = rect.translated(-at).intersected(image_.rect());
+            if (source.isEmpty()) continue;
+            const QRectF target = QRectF(source.translated(at)).translated(toWorld);
+            painter.setClipRect(target, Qt::ReplaceClip);
+            painter.drawImage(target.topLeft(), pixels, QRectF(source));
+        }
+        return;
+    }
+    painter.resetTransform();
     // The image pixels under each rectangle of the area, drawn one to one onto the device's:
     // the target is their own extent in box pixels, so nothing is stretched.
-    const double ratio = image_.devicePixelRatio();
-    for (const QRect& area : event->region()) {
+    for (const QRect& rect : event->region()) {
         const QRect source =
-            QRect(QPoint(static_cast<int>(std::floor(area.left() * ratio)),
-                         static_cast<int>(std::floor(area.top() * ratio))),
-                  QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
-                         static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1))
+            QRect(QPoint(static_cast<int>(std::floor(rect.left() * ratio)),
+                         static_cast<int>(std::floor(rect.top() * ratio))),
+                  QPoint(static_cast<int>(std::ceil((rect.right() + 1) * ratio)) - 1,
+                         static_cast<int>(std::ceil((rect.bottom() + 1) * ratio)) - 1))
                 .intersected(image_.rect());
         if (source.isEmpty()) continue;
         const QRectF target(source.x() / ratio, source.y() / ratio, source.width() / ratio,
