@@ -252,6 +252,13 @@ note("`DrawAllCells` after one generation, X11 on Xvfb, ratio 1", paint_xcb["BM_
 note("`PaintField`, ratio 2", paint2["BM_PaintField"], fmt_time)
 note("`WritePosition` alone", core["BM_WritePosition"], fmt_time)
 note("`ReadPosition` alone", core["BM_ReadPosition"], fmt_time)
+for ratio in sorted({float(o["ratio"]) for o in outside if o.get("program") == "hexlife"}):
+    runs_here = [o for o in outside if o.get("program") == "hexlife" and float(o["ratio"]) == ratio]
+    note(f"the hexlife binary's wake-ups per second at 1 ms, counted from outside, ratio {ratio:g}",
+         [o["wakeups_per_s"] for o in runs_here], lambda v: f"{v:.0f}")
+    pooled = [o.get("thread_cpu_shares", {}).get("Thread (pooled)", 0.0) for o in runs_here]
+    note(f"CPU share of Qt's worker threads in the hexlife binary at 1 ms, counted from outside, "
+         f"ratio {ratio:g}", pooled, lambda v: f"{100 * v:.2f} %")
 for p, ratio in configs:
     for load in (0, 2):
         windows = select(p, ratio, load=load, delay=1)

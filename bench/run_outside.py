@@ -10,7 +10,8 @@ then the hexlife binary: it opens a position file with the delay 1 and run_rate'
 (one that keeps changing under the default rules for longer than the run lasts), from its
 command line, a real Alt+С (xdotool) starts the run, and after a
 lead-in of a second the program's and the X server's CPU time (/proc/PID/stat) and the
-program's voluntary context switches (its wake-ups, /proc/PID/status) are read over S seconds.
+program's voluntary context switches (its wake-ups, /proc/PID/status) are read over S seconds,
+and the CPU time of each of its threads (/proc/PID/task), by thread name.
 Nothing of the program's own is asked: no counter it keeps, no code in its process. The pace
 is run_rate's to measure. One JSON line per run. With --perf, each program run is also recorded
 by `perf record -g` into FOLDER/perf-RATIO-TURN.data over its measuring window. --load N keeps
@@ -54,19 +55,41 @@ def position_file(run_rate, folder, seconds):
     return path
 
 
+def thread_seconds(pid):
+    """CPU seconds per thread name (several threads of one name added up)."""
+    seconds = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as stat:
+                text = stat.read()
+        except FileNotFoundError:  # ended meanwhile
+            continue
+        name = text[text.index("(") + 1:text.rindex(")")]
+        fields = text.rsplit(")", 1)[1].split()
+        used = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        seconds[name] = seconds.get(name, 0.0) + used
+    return seconds
+
+
 def measure(pid, xserver, seconds, perf):
     before = cpu_seconds(pid), cpu_seconds(xserver), wakeups(pid), time.monotonic()
+    threads_before = thread_seconds(pid)
     if perf:
         subprocess.run(["perf", "record", "-q", *os.environ.get("HEXLIFE_PERF_ARGS", "-g").split(), "-p", str(pid), "-o", perf, "--",
                         "sleep", str(seconds)], check=True, capture_output=True)
     else:
         time.sleep(seconds)
     after = cpu_seconds(pid), cpu_seconds(xserver), wakeups(pid), time.monotonic()
+    threads_after = thread_seconds(pid)
     elapsed = after[3] - before[3]
     return {"seconds": round(elapsed, 3),
             "cpu_share": round((after[0] - before[0]) / elapsed, 4),
             "xserver_cpu_share": round((after[1] - before[1]) / elapsed, 4),
-            "wakeups_per_s": round((after[2] - before[2]) / elapsed, 1)}
+            "wakeups_per_s": round((after[2] - before[2]) / elapsed, 1),
+            # Which threads the CPU went to: the main one, Qt's X event reader, and Qt's
+            # worker threads ("Thread (pooled)") if its painting handed them work.
+            "thread_cpu_shares": {name: round((used - threads_before.get(name, 0.0)) / elapsed, 4)
+                                  for name, used in sorted(threads_after.items())}}
 
 
 def run_program(binary, run_rate, ratio, xserver, seconds, work, perf):
