@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QRegion>
 #include <QTest>
@@ -275,6 +276,38 @@ TEST_F(FieldPixels, WhatIsOnScreenIsTheBackingImage) {
     EXPECT_EQ(shown.size(), image.size());
     EXPECT_TRUE(shown == image) << "the paint request shows something else than the picture";
     ExpectCellColours(Screen());
+}
+
+// A paint through a painter of another scale than the window's (the field rendered into a
+// picture three times its size, part of it and whole) is the picture stretched, each part where
+// it belongs: only a paint at the window's own scale copies the image pixel for pixel.
+TEST_F(FieldPixels, RenderedAtAnotherScaleEachPartShowsItsCells) {
+    Settle();
+    const QRect parts[] = {QRect(QPoint(0, 0), form.Field->size()), QRect(150, 100, 200, 160),
+                           QRect(400, 300, 120, 200)};
+    for (const QRect& part : parts) {
+        SCOPED_TRACE("part " + std::to_string(part.x()) + ", " + std::to_string(part.y()));
+        QImage target(form.Field->size() * 3, QImage::Format_RGB32);
+        target.fill(Qt::magenta);
+        {
+            QPainter painter(&target);
+            painter.scale(3, 3);
+            form.Field->render(&painter, part.topLeft(), QRegion(part));
+        }
+        const BoxPixels pixels(target, 3);
+        for (std::int32_t c = 0; c < 39; ++c) {
+            for (std::int32_t r = 0; r < 27; ++r) {
+                const QPoint p = Centre(c, r);
+                if (!Visible(c, r) || !part.contains(p)) continue;
+                SCOPED_TRACE("cell " + std::to_string(c) + ", " + std::to_string(r));
+                EXPECT_PIXEL(pixels, p.x(), p.y(), Cells[c][r] != 0 ? Green : Dead());
+            }
+        }
+        if (part.x() > 0) {
+            EXPECT_PIXEL(pixels, part.x() - 1, part.y() - 1, qRgb(255, 0, 255))
+                << ": nothing is drawn outside the part";
+        }
+    }
 }
 
 TEST_F(FieldPixels, DrawCellOutsideAPaintRequestChangesThePictureAndTheScreen) {
