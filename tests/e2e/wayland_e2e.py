@@ -92,13 +92,19 @@ def wait_window(title, focused=True, timeout=TIMEOUT):
     fail(f"no window {title!r}{' with the keyboard' if focused else ''} within {timeout} s")
 
 
-def wait_gone(title, timeout=TIMEOUT):
+def gone(title, timeout=TIMEOUT):
+    """Whether no window of that title is left within the timeout."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if not any((w.get("name") or "").startswith(title) for w in windows()):
-            return
+            return True
         time.sleep(0.05)
-    fail(f"window {title!r} did not close")
+    return False
+
+
+def wait_gone(title, timeout=TIMEOUT):
+    if not gone(title, timeout):
+        fail(f"window {title!r} did not close")
 
 
 # ---- input and pixels ----
@@ -298,6 +304,13 @@ def file_dialog(form, key, title, path):
     wait_window(title)
     keys(path)
     keys("-k", "Return")
+    # wtype's key right after its keymap is lost now and then, more often on a busy machine
+    # (seen: the dialog still open with the whole path typed): Enter again while it is open.
+    for _ in range(3):
+        if gone(title, timeout=3):
+            return
+        e2e.log(f"the {title!r} dialog is still open: Enter again")
+        keys("-k", "Return")
     wait_gone(title)
 
 
