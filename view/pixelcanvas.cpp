@@ -261,6 +261,7 @@ struct PixelCanvas::KeptCell {
     std::int64_t y = 0;
     std::uint16_t stamp = 0;
     bool inside = false;  // the whole stamp lies inside the buffer
+    PixelRect area;       // the stamp's bounds, cut to the buffer
     // Later neighbours: pairs (cell index, cover index) in repairs_[repairBegin, repairEnd).
     std::uint32_t repairBegin = 0;
     std::uint32_t repairEnd = 0;
@@ -395,7 +396,10 @@ PixelRect PixelCanvas::Clamped(std::int64_t left, std::int64_t top, std::int64_t
 
 void PixelCanvas::MarkDirty(std::int64_t left, std::int64_t top, std::int64_t right,
                             std::int64_t bottom) {
-    const PixelRect area = Clamped(left, top, right, bottom);
+    MarkDirty(Clamped(left, top, right, bottom));
+}
+
+void PixelCanvas::MarkDirty(const PixelRect& area) {
     if (area.Empty()) return;
     MarkTiles(area);
     if (dirty_) {
@@ -511,10 +515,7 @@ void PixelCanvas::FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
     pending_[static_cast<std::size_t>(index) / 64] |= std::uint64_t{1} << (index % 64);
     if (anyPending_) return;
     anyPending_ = true;
-    const KeptCell& cell = kept_[static_cast<std::size_t>(index)];
-    const Stamp& stamp = stamps_[cell.stamp];
-    CellsPending(Clamped(cell.x + stamp.left, cell.y + stamp.top, cell.x + stamp.right,
-                         cell.y + stamp.bottom));
+    CellsPending(kept_[static_cast<std::size_t>(index)].area);
 }
 
 std::uint8_t PixelCanvas::AddBrush(std::uint32_t brush) {
@@ -572,6 +573,8 @@ void PixelCanvas::PrepareCells() {
             const Stamp& stamp = *same;
             cell.inside = cell.x + stamp.left >= 0 && cell.x + stamp.right <= buffer_.width &&
                           cell.y + stamp.top >= 0 && cell.y + stamp.bottom <= buffer_.height;
+            cell.area = Clamped(cell.x + stamp.left, cell.y + stamp.top, cell.x + stamp.right,
+                                cell.y + stamp.bottom);
         }
     }
     for (Stamp& stamp : stamps_) {
@@ -802,7 +805,7 @@ inline void FillPieces(const PixelBuffer& buffer, std::span<const StampPiece> pi
 void PixelCanvas::DrawKeptCell(std::int32_t index, std::uint8_t brushIndex) {
     const KeptCell& cell = kept_[static_cast<std::size_t>(index)];
     Stamp& stamp = stamps_[cell.stamp];
-    MarkDirty(cell.x + stamp.left, cell.y + stamp.top, cell.x + stamp.right, cell.y + stamp.bottom);
+    MarkDirty(cell.area);
     std::uint8_t& shown = shown_[static_cast<std::size_t>(index)];
     // A cell that shows a brush shows its outline too, and its later neighbours' pictures over
     // it: another brush changes its brush pixels alone.
