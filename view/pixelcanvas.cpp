@@ -719,9 +719,9 @@ namespace {
 
 // Calls put(at, length) for blocks that together cover pixels [0, count) of a run, length a
 // std::integral_constant where it is one of a few sizes. A cell's runs are short (1 to about 30
-// pixels at ratio 1): two blocks of a fixed size that overlap as needed cover any length in one
-// or two steps, with no call and no loop for the common lengths (a call per run, or memcpy's
-// own dispatch, cost more than the writing).
+// pixels at ratio 1, 60 at ratio 2): two blocks of a fixed size that overlap as needed cover any
+// length in one or two steps, with no call and no loop for the common lengths (a call per run, or
+// memcpy's own dispatch, cost more than the writing).
 template <typename Put>
 inline void InBlocks(std::int32_t count, Put put) {
     const auto two = [count, &put](auto length) {
@@ -729,8 +729,10 @@ inline void InBlocks(std::int32_t count, Put put) {
         put(count - length, length);
     };
     if (count >= 8) {
-        if (count > 32) {
+        if (count > 64) {
             put(0, count);
+        } else if (count > 32) {
+            two(std::integral_constant<std::int32_t, 32>{});
         } else if (count > 16) {
             two(std::integral_constant<std::int32_t, 16>{});
         } else {
