@@ -408,7 +408,7 @@ TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
     };
     for (const OtherDrawing& c : cases) {
         SCOPED_TRACE(c.name);
-        for (double ratio : {1.0, 1.5}) {
+        for (double ratio : {1.0, 1.5, 1.75}) {
             SCOPED_TRACE(ratio);
             Picture fastPicture(594, 545, ratio, DeadPixel);
             Picture plainPicture(594, 545, ratio, DeadPixel);
@@ -417,9 +417,23 @@ TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
             plain.SetShortcuts(false);
             for (auto [canvas, picture] :
                  {std::pair{&fast, &fastPicture}, {&plain, &plainPicture}}) {
+                MakeVariedBoard();
                 canvas->Attach(picture->Buffer());
                 PaintField(*canvas, 594, 545, DeadColor);
                 c.draw(*canvas, *picture);
+                // Every other cell of a block drawn on its own first, so that the generation
+                // after it draws these cells, which show a brush, in one flush with their
+                // neighbours, which the canvas no longer knows.
+                for (std::int32_t col = 10; col < 16; ++col) {
+                    for (std::int32_t row = 4 + col % 2; row < 12; row += 2) {
+                        Cells[col][row] ^= 1;
+                        DrawCell(*canvas, col, row, DeadColor);
+                    }
+                }
+                canvas->Flush();
+                for (std::int32_t col = 9; col < 17; ++col) {
+                    for (std::int32_t row = 3; row < 13; ++row) Cells[col][row] ^= 1;
+                }
                 DrawAllCells(*canvas, DeadColor);
                 canvas->Flush();
             }

@@ -18,7 +18,9 @@
 // byte: an index into the brushes seen), and per cell the pieces of its later neighbours'
 // pictures that lie on its own and differ from it (a cover, worked out once per pair of shapes
 // and shift). A newly drawn cell is copied into place and its later neighbours' covers are put
-// back on top; a cell drawn again in the brush it shows is skipped by comparing the byte. The
+// back on top. A cell that shows one brush and gets another keeps its outline and what its later
+// neighbours put over it, so only its brush pixels are filled, and the covers only where they
+// lie on those; a cell drawn again in the brush it shows is skipped by comparing the byte. The
 // picture after any sequence of cells is then the one a full paint of the same colours gives,
 // and a generation costs only the cells that changed. Any other drawing, or a new buffer, makes
 // the canvas forget the cells.
@@ -30,6 +32,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 #include "core/board.h"
@@ -192,7 +195,7 @@ std::int64_t ToBuffer(std::int64_t v, double ratio) {
 
 // One row piece of a stamp: buffer pixels [dx, dx + length) of row dy relative to the cell's
 // origin (its first corner's pixel), at offset dy * stride + dx; its colours start at the
-// stamp's pixel first.
+// stamp's pixel first (a piece of one colour leaves first unused).
 struct StampPiece {
     std::int32_t dy;
     std::int32_t dx;
@@ -201,10 +204,31 @@ struct StampPiece {
     std::ptrdiff_t offset;
 };
 
+namespace {
+// Appends the runs of pixels x in [begin, end) of row y for which in(x) holds, as pieces of one
+// colour with no offset yet.
+template <typename In>
+void AddRuns(std::vector<StampPiece>& runs, std::int32_t y, std::int32_t begin, std::int32_t end,
+             In in) {
+    std::int32_t x = begin;
+    while (x < end) {
+        if (!in(x)) {
+            ++x;
+            continue;
+        }
+        const std::int32_t start = x;
+        while (x < end && in(x)) ++x;
+        runs.push_back({y, start, x - start, 0, 0});
+    }
+}
+}  // namespace
+
 struct PixelCanvas::Stamp {
     std::array<std::int64_t, 12> shape;  // the corners relative to the first, in buffer pixels
     std::vector<StampPiece> pieces;
-    std::vector<bool> pen;                                  // per pixel of the pieces: pen or brush
+    std::vector<bool> pen;  // per pixel of the pieces: pen or brush
+    // The runs of brush pixels: all that changes when a cell showing one brush gets another.
+    std::vector<StampPiece> interior;
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // bounds around the origin
     // Per pixel of the bounds: 0 not in the picture, 1 brush, 2 pen.
     std::vector<std::uint8_t> kinds;
@@ -217,14 +241,19 @@ struct PixelCanvas::Stamp {
     }
 };
 
-// The pieces of a later neighbour's picture that lie on a cell's and differ from it, relative
-// to the cell's origin; first indexes the neighbour's stamp.
+// The runs of a later neighbour's picture that lie on a cell's and differ from it, relative
+// to the cell's origin, each in one colour: first the neighbour's pen on the cell's brush, then
+// the neighbour's brush on the cell's brush, then the neighbour's brush on the cell's pen. A
+// cell drawn whole needs all of them, one whose brush pixels alone were drawn the first two
+// groups; a neighbour that is about to be drawn again puts back its own brush pixels.
 struct PixelCanvas::Cover {
     std::uint16_t stamp;
     std::uint16_t neighbourStamp;
     std::int64_t shiftX;
     std::int64_t shiftY;
     std::vector<StampPiece> pieces;
+    std::uint32_t brushBegin = 0;   // the first run in the neighbour's brush
+    std::uint32_t interiorEnd = 0;  // the end of the runs on the cell's brush
 };
 
 struct PixelCanvas::KeptCell {
@@ -232,6 +261,7 @@ struct PixelCanvas::KeptCell {
     std::int64_t y = 0;
     std::uint16_t stamp = 0;
     bool inside = false;  // the whole stamp lies inside the buffer
+    PixelRect area;       // the stamp's bounds, cut to the buffer
     // Later neighbours: pairs (cell index, cover index) in repairs_[repairBegin, repairEnd).
     std::uint32_t repairBegin = 0;
     std::uint32_t repairEnd = 0;
@@ -366,7 +396,10 @@ PixelRect PixelCanvas::Clamped(std::int64_t left, std::int64_t top, std::int64_t
 
 void PixelCanvas::MarkDirty(std::int64_t left, std::int64_t top, std::int64_t right,
                             std::int64_t bottom) {
-    const PixelRect area = Clamped(left, top, right, bottom);
+    MarkDirty(Clamped(left, top, right, bottom));
+}
+
+void PixelCanvas::MarkDirty(const PixelRect& area) {
     if (area.Empty()) return;
     MarkTiles(area);
     if (dirty_) {
@@ -482,10 +515,7 @@ void PixelCanvas::FillCell(std::int32_t column, std::int32_t row, Rgb brush) {
     pending_[static_cast<std::size_t>(index) / 64] |= std::uint64_t{1} << (index % 64);
     if (anyPending_) return;
     anyPending_ = true;
-    const KeptCell& cell = kept_[static_cast<std::size_t>(index)];
-    const Stamp& stamp = stamps_[cell.stamp];
-    CellsPending(Clamped(cell.x + stamp.left, cell.y + stamp.top, cell.x + stamp.right,
-                         cell.y + stamp.bottom));
+    CellsPending(kept_[static_cast<std::size_t>(index)].area);
 }
 
 std::uint8_t PixelCanvas::AddBrush(std::uint32_t brush) {
@@ -499,7 +529,7 @@ std::uint8_t PixelCanvas::AddBrush(std::uint32_t brush) {
     return static_cast<std::uint8_t>(brushCount_);
 }
 
-// Inline: every repair of a drawn cell asks for its neighbour's pixels, made long ago.
+// Inline: every cell drawn whole asks for its stamp's pixels, made long ago.
 inline const std::uint32_t* PixelCanvas::StampPixels(Stamp& stamp, std::uint8_t brushIndex) {
     if (brushIndex < stamp.colors.size() && !stamp.colors[brushIndex].empty()) [[likely]] {
         return stamp.colors[brushIndex].data();
@@ -543,11 +573,13 @@ void PixelCanvas::PrepareCells() {
             const Stamp& stamp = *same;
             cell.inside = cell.x + stamp.left >= 0 && cell.x + stamp.right <= buffer_.width &&
                           cell.y + stamp.top >= 0 && cell.y + stamp.bottom <= buffer_.height;
+            cell.area = Clamped(cell.x + stamp.left, cell.y + stamp.top, cell.x + stamp.right,
+                                cell.y + stamp.bottom);
         }
     }
     for (Stamp& stamp : stamps_) {
-        for (StampPiece& piece : stamp.pieces) {
-            piece.offset = piece.dy * buffer_.stride + piece.dx;
+        for (auto* pieces : {&stamp.pieces, &stamp.interior}) {
+            for (StampPiece& piece : *pieces) piece.offset = piece.dy * buffer_.stride + piece.dx;
         }
     }
     // Later neighbours lie at most one column right and three rows up or down.
@@ -633,6 +665,10 @@ PixelCanvas::Stamp PixelCanvas::MakeStamp(const std::array<std::int64_t, 12>& sh
                 stamp.pen[static_cast<std::size_t>(piece.first + k)] ? 2 : 1;
         }
     }
+    for (std::int32_t y = stamp.top; y < stamp.bottom; ++y) {
+        AddRuns(stamp.interior, y, stamp.left, stamp.right,
+                [&stamp, y](std::int32_t x) { return stamp.Kind(x, y) == 1; });
+    }
     return stamp;
 }
 
@@ -650,76 +686,73 @@ std::int32_t PixelCanvas::FindCover(std::uint16_t stamp, std::uint16_t neighbour
     }
     const Stamp& mine = stamps_[stamp];
     const Stamp& theirs = stamps_[neighbourStamp];
-    Cover cover{stamp, neighbourStamp, shiftX, shiftY, {}};
+    // The runs of each group, in the order of the Cover's.
+    std::array<std::vector<StampPiece>, 3> groups;
     for (const StampPiece& piece : theirs.pieces) {
         const auto y = static_cast<std::int32_t>(piece.dy + shiftY);
         const auto begin = static_cast<std::int32_t>(piece.dx + shiftX);
-        const std::int32_t end = begin + piece.length;
-        // Where both pictures hold the pen, either order gives the same pixel.
-        const auto differs = [&](std::int32_t x) {
+        // None (-1) off the cell's picture, and where both pictures hold the pen, which either
+        // order gives alike.
+        const auto group = [&](std::int32_t x) {
             const std::uint8_t kind = mine.Kind(x, y);
             const bool pen = theirs.pen[static_cast<std::size_t>(piece.first + (x - begin))];
-            return kind != 0 && !(kind == 2 && pen);
+            if (kind == 0 || (kind == 2 && pen)) return -1;
+            return pen ? 0 : kind == 1 ? 1 : 2;
         };
-        std::int32_t x = begin;
-        while (x < end) {
-            if (!differs(x)) {
-                ++x;
-                continue;
-            }
-            const std::int32_t start = x;
-            while (x < end && differs(x)) ++x;
-            cover.pieces.push_back({y, start, x - start, piece.first + (start - begin),
-                                    static_cast<std::ptrdiff_t>(y) * buffer_.stride + start});
+        for (std::int32_t g = 0; g < 3; ++g) {
+            AddRuns(groups[static_cast<std::size_t>(g)], y, begin, begin + piece.length,
+                    [&group, g](std::int32_t x) { return group(x) == g; });
         }
     }
+    Cover cover{stamp, neighbourStamp, shiftX, shiftY, {}};
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        if (g == 1) cover.brushBegin = static_cast<std::uint32_t>(cover.pieces.size());
+        if (g == 2) cover.interiorEnd = static_cast<std::uint32_t>(cover.pieces.size());
+        cover.pieces.insert(cover.pieces.end(), groups[g].begin(), groups[g].end());
+    }
+    for (StampPiece& piece : cover.pieces) piece.offset = piece.dy * buffer_.stride + piece.dx;
     covers_.push_back(std::move(cover));
     return covers_.back().pieces.empty() ? -1 : static_cast<std::int32_t>(covers_.size() - 1);
 }
 
 namespace {
 
-// Copies a run of pixels. A cell's runs are short (1 to about 30 pixels at ratio 1): two
-// blocks of a fixed size that overlap as needed cover any length in one or two steps, with no
-// call and no loop for the common lengths (a call per run, or memcpy's own dispatch, cost more
-// than the copy).
-template <std::size_t Length>
-inline void CopyBlock(std::uint32_t* to, const std::uint32_t* from) {
-    std::memcpy(to, from, Length * sizeof(std::uint32_t));
-}
-
-inline void CopyPixels(std::uint32_t* to, const std::uint32_t* from, std::int32_t count) {
+// Calls put(at, length) for blocks that together cover pixels [0, count) of a run, length a
+// std::integral_constant where it is one of a few sizes. A cell's runs are short (1 to about 30
+// pixels at ratio 1, 60 at ratio 2): two blocks of a fixed size that overlap as needed cover any
+// length in one or two steps, with no call and no loop for the common lengths (a call per run, or
+// memcpy's own dispatch, cost more than the writing).
+template <typename Put>
+inline void InBlocks(std::int32_t count, Put put) {
+    const auto two = [count, &put](auto length) {
+        put(0, length);
+        put(count - length, length);
+    };
     if (count >= 8) {
-        if (count > 16) {
-            if (count > 32) {
-                std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(std::uint32_t));
-                return;
-            }
-            CopyBlock<16>(to, from);
-            CopyBlock<16>(to + count - 16, from + count - 16);
-            return;
+        if (count > 64) {
+            put(0, count);
+        } else if (count > 32) {
+            two(std::integral_constant<std::int32_t, 32>{});
+        } else if (count > 16) {
+            two(std::integral_constant<std::int32_t, 16>{});
+        } else {
+            two(std::integral_constant<std::int32_t, 8>{});
         }
-        CopyBlock<8>(to, from);
-        CopyBlock<8>(to + count - 8, from + count - 8);
-        return;
+    } else if (count >= 4) {
+        two(std::integral_constant<std::int32_t, 4>{});
+    } else if (count >= 2) {
+        two(std::integral_constant<std::int32_t, 2>{});
+    } else if (count == 1) {
+        put(0, std::integral_constant<std::int32_t, 1>{});
     }
-    if (count >= 4) {
-        CopyBlock<4>(to, from);
-        CopyBlock<4>(to + count - 4, from + count - 4);
-        return;
-    }
-    if (count >= 2) {
-        CopyBlock<2>(to, from);
-        CopyBlock<2>(to + count - 2, from + count - 2);
-        return;
-    }
-    if (count == 1) *to = *from;
 }
 
-// Copies pieces to the buffer with their origin at pixel (x, y), cut to the buffer.
-[[gnu::noinline]] void WriteClippedPieces(const PixelBuffer& buffer,
-                                          std::span<const StampPiece> pieces, std::int64_t x,
-                                          std::int64_t y, const std::uint32_t* pixels) {
+// Calls write(to, first, count) for each piece with its origin at pixel (x, y), cut to the
+// buffer: count pixels at to, which take the piece's colours from its pixel first on.
+template <typename Write>
+[[gnu::noinline]] void ForClippedPieces(const PixelBuffer& buffer,
+                                        std::span<const StampPiece> pieces, std::int64_t x,
+                                        std::int64_t y, Write write) {
     for (const StampPiece& piece : pieces) {
         const std::int64_t row = y + piece.dy;
         if (row < 0 || row >= buffer.height) continue;
@@ -727,22 +760,46 @@ inline void CopyPixels(std::uint32_t* to, const std::uint32_t* from, std::int32_
         const std::int64_t from = std::max<std::int64_t>(0, x0);
         const std::int64_t to = std::min<std::int64_t>(buffer.width, x0 + piece.length);
         if (from >= to) continue;
-        std::copy(pixels + piece.first + (from - x0), pixels + piece.first + (to - x0),
-                  buffer.pixels + row * buffer.stride + from);
+        write(buffer.pixels + row * buffer.stride + from,
+              static_cast<std::int32_t>(piece.first + (from - x0)),
+              static_cast<std::int32_t>(to - from));
     }
 }
 
-// Copies pieces to the buffer with their origin at pixel (x, y); clipped unless inside.
-inline void WritePieces(const PixelBuffer& buffer, std::span<const StampPiece> pieces,
-                        std::int64_t x, std::int64_t y, bool inside, const std::uint32_t* pixels) {
+// The same, for pieces with their origin at pixel (x, y); clipped unless inside.
+template <typename Write>
+inline void ForPieces(const PixelBuffer& buffer, std::span<const StampPiece> pieces, std::int64_t x,
+                      std::int64_t y, bool inside, Write write) {
     if (!inside) [[unlikely]] {
-        WriteClippedPieces(buffer, pieces, x, y, pixels);
+        ForClippedPieces(buffer, pieces, x, y, write);
         return;
     }
     std::uint32_t* at = buffer.pixels + y * buffer.stride + x;
-    for (const StampPiece& piece : pieces) {
-        CopyPixels(at + piece.offset, pixels + piece.first, piece.length);
-    }
+    for (const StampPiece& piece : pieces) write(at + piece.offset, piece.first, piece.length);
+}
+
+// Copies pieces to the buffer with their origin at pixel (x, y).
+inline void WritePieces(const PixelBuffer& buffer, std::span<const StampPiece> pieces,
+                        std::int64_t x, std::int64_t y, bool inside, const std::uint32_t* pixels) {
+    ForPieces(buffer, pieces, x, y, inside,
+              [pixels](std::uint32_t* to, std::int32_t first, std::int32_t count) {
+                  const std::uint32_t* from = pixels + first;
+                  InBlocks(count, [to, from](std::int32_t at, auto length) {
+                      std::memcpy(to + at, from + at,
+                                  static_cast<std::size_t>(length) * sizeof(std::uint32_t));
+                  });
+              });
+}
+
+// Fills pieces of one colour, with their origin at pixel (x, y).
+inline void FillPieces(const PixelBuffer& buffer, std::span<const StampPiece> pieces,
+                       std::int64_t x, std::int64_t y, bool inside, std::uint32_t color) {
+    ForPieces(buffer, pieces, x, y, inside,
+              [color](std::uint32_t* to, std::int32_t, std::int32_t count) {
+                  InBlocks(count, [to, color](std::int32_t at, auto length) {
+                      for (std::int32_t k = 0; k < length; ++k) to[at + k] = color;
+                  });
+              });
 }
 
 }  // namespace
@@ -750,17 +807,32 @@ inline void WritePieces(const PixelBuffer& buffer, std::span<const StampPiece> p
 void PixelCanvas::DrawKeptCell(std::int32_t index, std::uint8_t brushIndex) {
     const KeptCell& cell = kept_[static_cast<std::size_t>(index)];
     Stamp& stamp = stamps_[cell.stamp];
-    MarkDirty(cell.x + stamp.left, cell.y + stamp.top, cell.x + stamp.right, cell.y + stamp.bottom);
-    WritePieces(buffer_, stamp.pieces, cell.x, cell.y, cell.inside, StampPixels(stamp, brushIndex));
-    shown_[static_cast<std::size_t>(index)] = brushIndex;
+    MarkDirty(cell.area);
+    std::uint8_t& shown = shown_[static_cast<std::size_t>(index)];
+    // A cell that shows a brush shows its outline too, and its later neighbours' pictures over
+    // it: another brush changes its brush pixels alone.
+    const bool whole = shown == 0;
+    if (whole) {
+        WritePieces(buffer_, stamp.pieces, cell.x, cell.y, cell.inside,
+                    StampPixels(stamp, brushIndex));
+    } else {
+        FillPieces(buffer_, stamp.interior, cell.x, cell.y, cell.inside, brushes_[brushIndex - 1U]);
+    }
+    shown = brushIndex;
     anyShown_ = true;
     for (std::uint32_t k = cell.repairBegin; k < cell.repairEnd; ++k) {
         const auto [other, coverIndex] = repairs_[k];
-        const std::uint8_t shown = shown_[static_cast<std::size_t>(other)];
-        if (shown == 0 || DrawnLaterInFlush(other)) continue;
+        const std::uint8_t neighbourShown = shown_[static_cast<std::size_t>(other)];
+        if (neighbourShown == 0) continue;
         const Cover& cover = covers_[static_cast<std::size_t>(coverIndex)];
-        WritePieces(buffer_, cover.pieces, cell.x, cell.y, cell.inside,
-                    StampPixels(stamps_[cover.neighbourStamp], shown));
+        const std::span<const StampPiece> pieces = cover.pieces;
+        FillPieces(buffer_, pieces.first(cover.brushBegin), cell.x, cell.y, cell.inside, PenColor);
+        // The neighbour draws its brush pixels again itself, but not its pen.
+        if (DrawnLaterInFlush(other)) continue;
+        FillPieces(buffer_,
+                   pieces.subspan(cover.brushBegin,
+                                  (whole ? pieces.size() : cover.interiorEnd) - cover.brushBegin),
+                   cell.x, cell.y, cell.inside, brushes_[neighbourShown - 1U]);
     }
 }
 

@@ -116,6 +116,7 @@ class PixelCanvas : public Canvas {
     PixelRect Clamped(std::int64_t left, std::int64_t top, std::int64_t right,
                       std::int64_t bottom) const;
     void MarkDirty(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
+    void MarkDirty(const PixelRect& area);  // area: cut to the buffer
     void ChooseTiles();
     void MarkTiles(const PixelRect& area);
     void ForgetCells();
