@@ -141,28 +141,23 @@ for p, ratio in configs:
             [r["rate"] for r in windows], 0.95, "≥ 0.95", lambda v: f"{v:.3f}",
             higher_is_better=True, in_readme=True)
 
-def add_against_floor(figure, pairs):
+def against_floor(pairs):
     """Program + X server over the floor + X server, for (floor run, program run) pairs."""
-    add(figure, [(b["cpu_share"] + b["xserver_cpu_share"]) /
-                 (f["cpu_share"] + f["xserver_cpu_share"]) for f, b in pairs],
-        1.5, "≤ 1.5 ×", lambda v: f"{v:.2f} ×", in_readme=True)
+    return [(b["cpu_share"] + b["xserver_cpu_share"]) / (f["cpu_share"] + f["xserver_cpu_share"])
+            for f, b in pairs]
 
 
-# The floor and the program measured by turns on the same X server: each program run against
-# the floor run just before it.
-floors = json_lines("floor.jsonl")
-beside = json_lines("beside.jsonl")
-for ratio in sorted({f["ratio"] for f in floors}):
-    pairs = list(zip([f for f in floors if f["ratio"] == ratio],
-                     [b for b in beside if b["ratio"] == ratio]))
-    if not pairs:
-        continue
-    add_against_floor(f"CPU at 1 ms, program + X server, against the floor (a bare Qt window "
-                      f"waking 1000 times a second, repainting 60 times) just before it, X11 on "
-                      f"Xvfb, ratio {ratio}", pairs)
+def times(v):
+    return f"{v:.2f} ×"
 
-# The same from outside: the hexlife binary itself (bench/run_outside.py), each run against the
-# floor run just before it.
+
+def add_against_floor(figure, pairs):
+    add(figure, against_floor(pairs), 1.5, "≤ 1.5 ×", times, in_readme=True)
+
+
+# The program against the floor, measured by turns on the same X server: the hexlife binary
+# itself counted from outside (bench/run_outside.py), each run against the floor run just before
+# it.
 outside = json_lines("outside.jsonl") if os.path.exists(os.path.join(out, "outside.jsonl")) else []
 for ratio in sorted({o["ratio"] for o in outside if o.get("program") == "floor"}):
     turns = [o for o in outside if float(o["ratio"]) == ratio]
@@ -252,6 +247,17 @@ note("`DrawAllCells` after one generation, X11 on Xvfb, ratio 1", paint_xcb["BM_
 note("`PaintField`, ratio 2", paint2["BM_PaintField"], fmt_time)
 note("`WritePosition` alone", core["BM_WritePosition"], fmt_time)
 note("`ReadPosition` alone", core["BM_ReadPosition"], fmt_time)
+# The same pairs with run_rate in place of the binary: its figure counts its own probes too (a
+# thread posting an event every 3 ms, a round trip to the X server after every paint), which the
+# floor does not run, so it only explains the one above.
+floors = json_lines("floor.jsonl")
+beside = json_lines("beside.jsonl")
+for ratio in sorted({f["ratio"] for f in floors}):
+    pairs = list(zip([f for f in floors if f["ratio"] == ratio],
+                     [b for b in beside if b["ratio"] == ratio]))
+    if pairs:
+        note(f"CPU at 1 ms, `run_rate` (the program with its probes) + X server, against the floor "
+             f"just before it, X11 on Xvfb, ratio {ratio}", against_floor(pairs), times)
 for ratio in sorted({float(o["ratio"]) for o in outside if o.get("program") == "hexlife"}):
     runs_here = [o for o in outside if o.get("program") == "hexlife" and float(o["ratio"]) == ratio]
     note(f"the hexlife binary's wake-ups per second at 1 ms, counted from outside, ratio {ratio:g}",
