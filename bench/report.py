@@ -330,8 +330,8 @@ lines.append("")
 lines.append(
     f"Machine: {os.cpu_count()} CPUs ({cpu}), {platform.system()} {platform.release()}, "
     f"Qt {read('qt.txt').strip()}. Load average (1 min) at the start {load_start}, at the end "
-    f"{load_end}: anything above 0 is other work competing for the two cores, which stretches "
-    "the real-time figures.")
+    f"{load_end}: anything above 0 is other work competing for the {os.cpu_count()} CPUs, which "
+    "stretches the real-time figures.")
 lines.append("")
 lines.append("| figure | goal | median | min – max | met |")
 lines.append("|---|---|---|---|---|")
