@@ -340,6 +340,18 @@ def main(binary):
             if time.monotonic() >= next_check:
                 program.check(x, form.window)
                 next_check = time.monotonic() + PING_EVERY
+        # The dialog shortcuts are few and random, and none opens a dialog during a run: on a
+        # busy machine every one of them can come during one (seen). Until a dialog has been
+        # opened, the run is switched over (Alt+С) between tries, so that one try finds it idle.
+        for _ in range(4):
+            if monkey.counts.get("dialogs opened and cancelled"):
+                break
+            monkey.dialog()
+            if not monkey.counts.get("dialogs opened and cancelled"):
+                monkey.tidy()
+                monkey.activate()
+                xdo("key", "alt+Cyrillic_es")
+                monkey.count("runs switched over for a dialog")
         monkey.tidy()
         program.check(x, form.window)
         log(", ".join(f"{n} {what}" for what, n in sorted(monkey.counts.items())))

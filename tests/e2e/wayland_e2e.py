@@ -143,8 +143,9 @@ class Pointer:
 def keys(*args):
     """One wtype call. wtype brings a keymap with the letters it types, and a key that follows
     the keymap at once is lost now and then (measured: the first of a typed path, every time):
-    it waits 100 ms first."""
-    if subprocess.run(["wtype", "-s", "100", *args], timeout=TIMEOUT).returncode != 0:
+    it waits first, 100 ms being enough on an idle machine and 300 ms leaving room for a busy
+    one."""
+    if subprocess.run(["wtype", "-s", "300", *args], timeout=TIMEOUT).returncode != 0:
         fail("wtype " + " ".join(args) + " failed")
 
 
@@ -302,15 +303,15 @@ def file_dialog(form, key, title, path):
     keyboard, and presses Enter."""
     form.key("ctrl", key)
     wait_window(title)
-    keys(path)
-    keys("-k", "Return")
-    # wtype's key right after its keymap is lost now and then, more often on a busy machine
-    # (seen: the dialog still open with the whole path typed): Enter again while it is open.
-    for _ in range(3):
-        if gone(title, timeout=3):
+    # The name and Enter in one wtype call: each call brings a keymap of its own, and on a busy
+    # machine a key right after a new keymap can reach the program under the old one (seen in
+    # the Debian 13 chroot: Enter lost, the dialog left open). A dialog still open gets the
+    # whole name again, over what its field holds.
+    for attempt in range(3):
+        keys("-M", "ctrl", "a", "-m", "ctrl", path, "-k", "Return")
+        if gone(title, timeout=5):
             return
-        e2e.log(f"the {title!r} dialog is still open: Enter again")
-        keys("-k", "Return")
+        e2e.log(f"the {title!r} dialog is still open after try {attempt + 1}: the name again")
     wait_gone(title)
 
 
