@@ -303,10 +303,9 @@ def file_dialog(form, key, title, path):
     keyboard, and presses Enter."""
     form.key("ctrl", key)
     wait_window(title)
-    # The name and Enter in one wtype call: each call brings a keymap of its own, and on a busy
-    # machine a key right after a new keymap can reach the program under the old one (seen in
-    # the Debian 13 chroot: Enter lost, the dialog left open). A dialog still open gets the
-    # whole name again, over what its field holds.
+    # The name and Enter in one wtype call, under one keymap. A dialog still open (seen once in
+    # the Debian 13 chroot on a busy machine, with the whole name typed) gets the whole name
+    # again, over what its field holds.
     for attempt in range(3):
         keys("-M", "ctrl", "a", "-m", "ctrl", path, "-k", "Return")
         if gone(title, timeout=5):
