@@ -27,7 +27,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-import positions_e2e as e2e  # noqa: E402  (the X helpers of the end-to-end tests)
+import e2elib as e2e  # noqa: E402  (the X helpers of the end-to-end tests)
 
 START_KEY = "alt+Cyrillic_es"
 

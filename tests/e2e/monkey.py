@@ -29,8 +29,8 @@ import sys
 import tempfile
 import time
 
-import positions_e2e as e2e
-from positions_e2e import MainWindow, geometry, visible_windows, xdo
+import e2elib as e2e
+from e2elib import MainWindow, geometry, visible_windows, xdo
 
 SECONDS = float(os.environ.get("HEXLIFE_MONKEY_SECONDS", "60"))
 PING_EVERY = 2.0

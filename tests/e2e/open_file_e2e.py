@@ -16,7 +16,7 @@ make them, and starts the installed program the ways a user does:
 Each opened position must show on the screen cell by cell, and saving it again with Ctrl+S must
 give the bytes of the file opened, so the delay and the rules came in too.
 
-The helpers of positions_e2e drive the windows. Every process started here, and every program
+The helpers of e2elib drive the windows. Every process started here, and every program
 window that gio or xdg-open started, is ended by its id.
 """
 
@@ -24,8 +24,8 @@ import os
 import subprocess
 import tempfile
 
-import positions_e2e as e2e
-from positions_e2e import fail, log, xdo, xdo_ok
+import e2elib as e2e
+from e2elib import fail, log, xdo, xdo_ok
 
 APP_ID = "org.example.hexlife"
 MIME_TYPE = "application/x-hexlife-position"

@@ -2,7 +2,7 @@
 """Clicks that close a popup edit nothing, on a real X server.
 
 Runs on the X server that DISPLAY names (scripts/xvfb starts one), starts the hexlife binary
-given as the only argument and drives it with xdotool, with the helpers of positions_e2e: a
+given as the only argument and drives it with xdotool, with the helpers of e2elib: a
 rule selector's list and the file menu are opened, and a left click, a right click, a left drag
 and a right drag on the field close them. Under X11 the popup's pointer grab takes the press, and
 the main window gets the moves and the release that follow it. None of them edits the board;
@@ -15,8 +15,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import positions_e2e as e2e  # noqa: E402
-from positions_e2e import DEFAULT_RULES, MAIN_TITLE, MainWindow, log, xdo_ok  # noqa: E402
+import e2elib as e2e  # noqa: E402
+from e2elib import DEFAULT_RULES, MAIN_TITLE, MainWindow, log, xdo_ok  # noqa: E402
 
 
 def open_menu(form):

@@ -5,7 +5,7 @@ Runs on the X server that DISPLAY names, one of its own (scripts/xvfb starts it,
 the test that way, on a screen large enough for the windows at ratio 2), and starts the hexlife
 binary given as the only argument once for each ratio of RATIOS and each way of setting it
 (QT_SCALE_FACTOR, or the X server's Xft.dpi resource; the X helpers are those of
-positions_e2e.py). At each ratio it checks, on the X server's own rendering:
+e2elib.py). At each ratio it checks, on the X server's own rendering:
 
 - each rule selector that shows "Рождение" shows it to its last pixel column: the columns of its
   edit field hold the same word as the one drawn whole, by the same program in the same font, in
@@ -21,8 +21,8 @@ import math
 import os
 import tempfile
 
-import positions_e2e as x
-from positions_e2e import fail, log
+import e2elib as x
+from e2elib import fail, log
 
 RATIOS = ["1", "1.25", "1.5", "1.75", "2"]
 # How the ratio is set: by Qt's own variable, or by the X server's Xft.dpi (96 per ratio 1), as

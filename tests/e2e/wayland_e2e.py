@@ -15,7 +15,7 @@ board it stopped on is the one saved. Keys go to a window only once sway says it
 keyboard.
 
 Only the standard library is used; the board's rules and the position format come from
-positions_e2e. Every process started here is ended by its id on the way out.
+e2elib. Every process started here is ended by its id on the way out.
 """
 
 import json
@@ -27,8 +27,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import positions_e2e as e2e  # noqa: E402  (the board as the program computes it, processes)
-from positions_e2e import (COLUMNS, DEFAULT_RULES, GREEN, ROWS, log, position_bytes,  # noqa: E402
+import e2elib as e2e  # noqa: E402  (the board as the program computes it, processes)
+from e2elib import (COLUMNS, DEFAULT_RULES, GREEN, ROWS, log, position_bytes,  # noqa: E402
                            read, step, visible, wait_file)
 
 CLIENT_HEIGHT = 554

@@ -23,7 +23,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wayland_e2e as wl  # noqa: E402
-from positions_e2e import DEFAULT_RULES, log, position_bytes  # noqa: E402
+from e2elib import DEFAULT_RULES, log, position_bytes  # noqa: E402
 
 WESTON_SIZE = (1200, 960)
 FACE = bytes((239, 239, 239))  # the window's face colour, which Qt's title bar shares
