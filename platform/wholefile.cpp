@@ -119,18 +119,17 @@ enum class NewFileResult {
 // a failing disk or anything unexpected.
 bool TakesNoNewFile(int error) {
     switch (error) {
-        case EACCES:
-        case EPERM:
+        case EACCES:  // no permission (or a sticky folder)
+        case EPERM:   // an owner or attribute not this user's to give
         case EROFS:
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
+        case EFBIG:  // the size limit
         case ENAMETOOLONG:
-        case EMLINK:
-        case EOPNOTSUPP:
-        case EBUSY:
-        case E2BIG:
+        case EOPNOTSUPP:  // attributes this file system does not keep
+        case E2BIG:       // an attribute too large for it
         case ERANGE:
+        case EBUSY:  // the name is a mount point
             return true;
         default:
             return false;
@@ -333,9 +332,14 @@ NewFileResult WriteAsNewFile(const QByteArray& target, const QByteArray& bytes, 
     }
     // No room for the bytes, or past the size limit: the folder takes no new file of this size.
     if (!WriteAllAt(fd.Get(), bytes)) return giveUp(NotHereOrFailed());
-    // A failed sync is a disk that could not keep the bytes: never a reason to write in place.
-    if (::fsync(fd.Get()) != 0) return giveUp(NewFileResult::Failed);
-    if (!fd.Close()) return giveUp(NewFileResult::Failed);
+    // A file system that writes late (NFS) may find out only now that there is no room; any
+    // other failed sync is a disk that could not keep the bytes, never a reason to write the
+    // user's file in place.
+    const auto noRoomOrFailed = [] {
+        return errno == ENOSPC || errno == EDQUOT ? NewFileResult::NotHere : NewFileResult::Failed;
+    };
+    if (::fsync(fd.Get()) != 0) return giveUp(noRoomOrFailed());
+    if (!fd.Close()) return giveUp(noRoomOrFailed());
 
     bool renamed = false;
     if (was != nullptr) {
