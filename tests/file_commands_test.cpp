@@ -1973,7 +1973,10 @@ TEST_F(FileCommands, FinishedSavesSurviveAPowerCut) {
         QFile file(image);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(64 << 20));
     }
-    RunTool(TestTool("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image});
+    // Made whole at once, so that no background initialisation writes to it during the test.
+    RunTool(TestTool("mkfs.ext4"),
+            {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-E"),
+             QStringLiteral("lazy_itable_init=0,lazy_journal_init=0"), image});
     ExpectChildPassed(RunChildTest(QStringLiteral("FinishedSavesSurviveAPowerCut"),
                                    {{PowerCutVariable, image}}, 180000,
                                    {QStringLiteral("unshare"), QStringLiteral("--mount"),
