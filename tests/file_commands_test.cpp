@@ -1256,7 +1256,7 @@ KindNames NamesOf(Kind kind) {
         case Kind::LinkToFile:
             return {"a link to a file", "link.lif", {"linked.lif"}};
         case Kind::HardLinked:
-            return {"a hard-linked file", "hard.lif", {"hard-too.lif"}};
+            return {"a hard-linked file with an ACL and attributes", "hard.lif", {"hard-too.lif"}};
         case Kind::Fifo:
             return {"a FIFO", "fifo.lif", {}};
         case Kind::LinkToFifo:
@@ -1408,24 +1408,27 @@ void MakeTableFolder(const QString& folder, FolderKind kind, Saver saver, const 
         own(name, mode);
     }
     // Named user 4242 may read and write: the ACL's mask shows as the group's write bit, which
-    // the group itself does not have. Attributes as a browser and a user set them.
+    // the group itself does not have. Attributes as a browser and a user set them. The
+    // hard-linked file has them too, for its own way of being written in place.
     WriteAll(folder + QStringLiteral("/acl.lif"), OldFileBytes());
     own(QStringLiteral("acl.lif"), mode);
-    const QString withAcl = folder + QStringLiteral("/acl.lif");
-    ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
-                                {QStringLiteral("-m"), QStringLiteral("u:4242:rw"), withAcl}),
-              0)
-        << "setfacl (Debian's acl) on " << withAcl.toStdString();
-    for (const auto& [name, value] :
-         {std::pair{"user.comment", "a glider gun"},
-          {"user.xdg.origin.url", "https://example.org/positions/gun.lif"}}) {
-        ASSERT_EQ(
-            ::setxattr(QFile::encodeName(withAcl).constData(), name, value, std::strlen(value), 0),
-            0)
-            << name << ": " << std::strerror(errno);
+    for (const QString& withAcl :
+         {folder + QStringLiteral("/acl.lif"), folder + QStringLiteral("/hard.lif")}) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                    {QStringLiteral("-m"), QStringLiteral("u:4242:rw"), withAcl}),
+                  0)
+            << "setfacl (Debian's acl) on " << withAcl.toStdString();
+        for (const auto& [name, value] :
+             {std::pair{"user.comment", "a glider gun"},
+              {"user.xdg.origin.url", "https://example.org/positions/gun.lif"}}) {
+            ASSERT_EQ(::setxattr(QFile::encodeName(withAcl).constData(), name, value,
+                                 std::strlen(value), 0),
+                      0)
+                << name << ": " << std::strerror(errno);
+        }
+        ASSERT_EQ(PermissionBits(withAcl) & 070, 060u) << "the mask is not in the group bits";
+        ASSERT_EQ(AttributesOf(QFile::encodeName(withAcl)).size(), 3u);
     }
-    ASSERT_EQ(PermissionBits(withAcl) & 070, 060u) << "the mask is not shown in the group bits";
-    ASSERT_EQ(AttributesOf(QFile::encodeName(withAcl)).size(), 3u);
     link("linked.lif", QStringLiteral("link.lif"));
     ASSERT_EQ(::link(QFile::encodeName(folder + "/hard.lif").constData(),
                      QFile::encodeName(folder + "/hard-too.lif").constData()),
