@@ -1,5 +1,7 @@
 #include "platform/formstyle.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -20,15 +22,42 @@ QFont FormFont(int pixelSize, bool bold) {
     return font;
 }
 
+namespace {
+// The window's palette: the application's with the window role in the button face.
+void PaintInButtonFace(QWidget* window) {
+    QPalette palette = QApplication::palette(window);
+    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    window->setPalette(palette);
+}
+
+// A palette the desktop hands over while the program runs reaches a window with a palette of
+// its own only in the roles it did not set: the window role would keep the old button face.
+class ButtonFaceKeeper : public QObject {
+  public:
+    explicit ButtonFaceKeeper(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::ApplicationPaletteChange) {
+            PaintInButtonFace(window_);
+        }
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+};
+}  // namespace
+
 void SetUpForm(QWidget* window, const QString& caption, QSize clientSize) {
     window->setWindowTitle(caption);
     window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     window->setFont(FormFont(11));
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
-    window->setPalette(palette);
+    PaintInButtonFace(window);
+    new ButtonFaceKeeper(window);
     window->setFixedSize(clientSize);
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace hexlife {
+
+// The style the windows' fixed pixel layouts were measured in; every control is whole and framed
+// in it at every ratio. Other styles' metrics do not fit the layouts: Adwaita's selectors cut
+// their words and drop the arrow, Breeze draws the 21-px selectors and the delay box unframed.
+inline constexpr char MeasuredStyleName[] = "Fusion";
+
+// Draws every widget of the program in the measured style while keeping the desktop's colours:
+// the palette the platform theme hands over stays, and the palette the desktop's own style would
+// give (Adwaita-Dark's, chosen by QT_STYLE_OVERRIDE) is taken over. Call once the application
+// object exists.
+void UseMeasuredStyle();
+
+}  // namespace hexlife
