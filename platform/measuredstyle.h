@@ -1,5 +1,7 @@
 #pragma once
 
+class QStyle;
+
 namespace hexlife {
 
 // The style the windows' fixed pixel layouts were measured in; every control is whole and framed
@@ -12,5 +14,9 @@ inline constexpr char MeasuredStyleName[] = "Fusion";
 // give (Adwaita-Dark's, chosen by QT_STYLE_OVERRIDE) is taken over. Call once the application
 // object exists.
 void UseMeasuredStyle();
+
+// A new instance of the measured style, with the outlines it draws where Fusion's do not show,
+// for a widget's style of its own to build on; its palette is the application's.
+QStyle* CreateMeasuredStyle();
 
 }  // namespace hexlife

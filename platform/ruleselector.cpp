@@ -55,7 +55,7 @@ class NarrowArrowStyle : public QProxyStyle {
 
 RuleSelector::RuleSelector(QWidget* parent) : QComboBox(parent) {
     // A style of its own, on the measured one; it goes with the box.
-    auto* style = new NarrowArrowStyle(QString::fromLatin1(MeasuredStyleName));
+    auto* style = new NarrowArrowStyle(CreateMeasuredStyle());
     style->setParent(this);
     setStyle(style);
     setEditable(true);
