@@ -5,8 +5,11 @@
 namespace hexlife {
 
 FieldColours FieldColoursOf(const QPalette& palette) {
-    return ChooseFieldColours(ToRgb(palette.color(QPalette::Button)),
-                              ToRgb(palette.color(QPalette::ButtonText)));
+    // The active group's, whatever the window's state: the field is not drawn anew when the
+    // window goes inactive, and the window's background is the active button face throughout
+    // (SetUpForm).
+    return ChooseFieldColours(ToRgb(palette.color(QPalette::Active, QPalette::Button)),
+                              ToRgb(palette.color(QPalette::Active, QPalette::ButtonText)));
 }
 
 }  // namespace hexlife

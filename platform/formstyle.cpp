@@ -23,10 +23,11 @@ QFont FormFont(int pixelSize, bool bold) {
 }
 
 namespace {
-// The window's palette: the application's with the window role in the button face.
+// The window's palette: the application's with the window role in the active button face, in
+// every group, as the field's dead cells are (FieldColoursOf).
 void PaintInButtonFace(QWidget* window) {
     QPalette palette = QApplication::palette(window);
-    palette.setColor(QPalette::Window, palette.color(QPalette::Button));
+    palette.setColor(QPalette::Window, palette.color(QPalette::Active, QPalette::Button));
     window->setPalette(palette);
 }
 

@@ -47,12 +47,16 @@ const PaletteCase Cases[] = {
      QColor(188, 188, 188)},
 };
 
+// The case's colours in the active group. The other groups' faces and texts differ a little,
+// as Adwaita-Dark's do: the field and the windows keep the active ones in every state.
 QPalette PaletteOf(const PaletteCase& c) {
     QPalette palette = QApplication::palette();
     for (const QPalette::ColorGroup group :
          {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Button, c.button);
-        palette.setColor(group, QPalette::ButtonText, c.buttonText);
+        const bool active = group == QPalette::Active;
+        palette.setColor(group, QPalette::Button, active ? c.button : c.button.lighter(106));
+        palette.setColor(group, QPalette::ButtonText,
+                         active ? c.buttonText : QColor(145, 145, 144));
         palette.setColor(group, QPalette::Window, c.window);
         palette.setColor(group, QPalette::WindowText, c.windowText);
     }

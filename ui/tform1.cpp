@@ -223,7 +223,7 @@ std::array<RuleSelector*, RuleCount> TForm1::RuleBoxes() const {
     return {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, ComboBox7};
 }
 
-QColor TForm1::DeadColor() const { return palette().color(QPalette::Button); }
+QColor TForm1::DeadColor() const { return palette().color(QPalette::Active, QPalette::Button); }
 
 FieldColours TForm1::Colours() const { return FieldColoursOf(palette()); }
 

@@ -4,6 +4,7 @@
 Runs on the X server that DISPLAY names, one of its own (scripts/xvfb starts it, and ctest runs
 the test that way, on a screen large enough for the windows at ratio 2), and starts the hexlife
 binary given as the only argument once for each ratio of RATIOS and each way of setting it
+(under the style and platform theme of the environment, QT_STYLE_OVERRIDE among them)
 (QT_SCALE_FACTOR, or the X server's Xft.dpi resource; the X helpers are those of
 e2elib.py). At each ratio it checks, on the X server's own rendering:
 
@@ -24,7 +25,9 @@ import tempfile
 import e2elib as x
 from e2elib import fail, log
 
-RATIOS = ["1", "1.25", "1.5", "1.75", "2"]
+# HEXLIFE_RATIOS (comma-separated) narrows them, for the runs under other styles.
+RATIOS = [r for r in os.environ.get("HEXLIFE_RATIOS", "").split(",") if r] or [
+    "1", "1.25", "1.5", "1.75", "2"]
 # How the ratio is set: by Qt's own variable, or by the X server's Xft.dpi (96 per ratio 1), as
 # desktops on X11 set their scale and Qt 6 takes it as it is.
 WAYS = ["QT_SCALE_FACTOR", "Xft.dpi"]
