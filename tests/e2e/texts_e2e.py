@@ -139,6 +139,9 @@ def check_selectors(window, ratio, menu):
     whole = word_in_list(window, ratio, menu)
     if not whole:
         fail(f"at ratio {ratio} the selector's list shows no third item")
+    # The list drew its word in the active window's colours: so must the window itself, whose
+    # inactive text may be dimmer (Adwaita-Dark's is).
+    x.wait_focus(window, "the main window after the list closed")
     shot = Shot(window, ratio, menu)
     # The edit field of a selector: inside its 2-px frame, left of the arrow button.
     field_left, field_right = 2, BOX_WIDTH - ARROW_WIDTH - 2
