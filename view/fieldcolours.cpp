@@ -1,6 +1,7 @@
 #include "view/fieldcolours.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -17,11 +18,11 @@ double RelativeLuminance(Rgb color) {
     return 0.2126 * Linear(color.red) + 0.7152 * Linear(color.green) + 0.0722 * Linear(color.blue);
 }
 
-double ContrastRatio(Rgb a, Rgb b) {
-    const double la = RelativeLuminance(a);
-    const double lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+namespace {
+double Contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
+}  // namespace
+
+double ContrastRatio(Rgb a, Rgb b) { return Contrast(RelativeLuminance(a), RelativeLuminance(b)); }
 
 Rgb LiveGreen(int k) {
     if (k < 256) return {0, static_cast<std::uint8_t>(k), 0};
@@ -29,41 +30,54 @@ Rgb LiveGreen(int k) {
     return {white, 255, white};
 }
 
+namespace {
+// The scale's luminances, worked out once: the field's colours are chosen at every repaint.
+const std::array<double, LiveGreenCount>& GreenLuminances() {
+    static const std::array<double, LiveGreenCount> luminances = [] {
+        std::array<double, LiveGreenCount> values{};
+        for (int k = 0; k < LiveGreenCount; ++k) values[k] = RelativeLuminance(LiveGreen(k));
+        return values;
+    }();
+    return luminances;
+}
+}  // namespace
+
 FieldColours ChooseFieldColours(Rgb dead, Rgb lines) {
     if (ContrastRatio(lines, dead) < LeastContrast) {
         constexpr Rgb white{255, 255, 255};
         lines = ContrastRatio(clBlack, dead) >= ContrastRatio(white, dead) ? clBlack : white;
     }
-    const auto standsAgainst = [](Rgb live, Rgb other) {
-        return ContrastRatio(live, other) >= LeastContrast;
-    };
-    if (standsAgainst(clGreen, dead) && standsAgainst(clGreen, lines)) {
+    const double deadLuminance = RelativeLuminance(dead);
+    const double lineLuminance = RelativeLuminance(lines);
+    const double classic = RelativeLuminance(clGreen);
+    if (Contrast(classic, deadLuminance) >= LeastContrast &&
+        Contrast(classic, lineLuminance) >= LeastContrast) {
         return {dead, lines, clGreen};
     }
-    const double classic = RelativeLuminance(clGreen);
-    std::optional<Rgb> nearest;
+    const auto& greens = GreenLuminances();
+    std::optional<int> nearest;
     double nearestDistance = 0;
-    std::optional<Rgb> clearest;  // stands against the dead colour, and most against the lines
+    std::optional<int> clearest;  // stands against the dead colour, and most against the lines
     double clearestContrast = 0;
     for (int k = 0; k < LiveGreenCount; ++k) {
-        const Rgb green = LiveGreen(k);
-        if (!standsAgainst(green, dead)) continue;
-        const double againstLines = ContrastRatio(green, lines);
+        if (Contrast(greens[k], deadLuminance) < LeastContrast) continue;
+        const double againstLines = Contrast(greens[k], lineLuminance);
         if (againstLines >= LeastContrast) {
-            const double distance = std::abs(RelativeLuminance(green) - classic);
+            const double distance = std::abs(greens[k] - classic);
             if (!nearest || distance < nearestDistance) {
-                nearest = green;
+                nearest = k;
                 nearestDistance = distance;
             }
         }
         if (!clearest || againstLines > clearestContrast) {
-            clearest = green;
+            clearest = k;
             clearestContrast = againstLines;
         }
     }
     // Some green of the scale stands against any dead colour: black against one of luminance
     // 0.1 or more, #ccffcc against one of 0.26 or less.
-    return {dead, lines, nearest ? *nearest : clearest.value_or(clGreen)};
+    if (nearest) return {dead, lines, LiveGreen(*nearest)};
+    return {dead, lines, clearest ? LiveGreen(*clearest) : clGreen};
 }
 
 }  // namespace hexlife
