@@ -135,6 +135,20 @@ def word_in_list(window, ratio, menu):
     return columns
 
 
+def same_word(shown, whole):
+    """Whether the columns show the same word: column for column, up to one factor for all of
+    them, as a platform theme may give the edit field and the list slightly different text and
+    background colours (Qt's GTK theme under Qt 6.8 does; about 2 % less ink). A letter cut
+    short leaves its columns far from that factor."""
+    if len(shown) != len(whole) or not whole:
+        return False
+    if shown == whole:
+        return True
+    factor = sum(shown) / sum(whole)
+    return 0.9 <= factor <= 1.1 and all(abs(s - factor * w) <= max(3, 0.03 * w)
+                                        for s, w in zip(shown, whole))
+
+
 def check_selectors(window, ratio, menu):
     whole = word_in_list(window, ratio, menu)
     if not whole:
@@ -151,7 +165,7 @@ def check_selectors(window, ratio, menu):
             field_right - field_left, BOX_HEIGHT - 4)
         shown, gap = shot.columns(left, top, right, bottom)
         what = f"at ratio {ratio} the selector for {count} neighbours"
-        if shown != whole:
+        if not same_word(shown, whole):
             fail(f"{what} shows {len(shown)} columns of \"Рождение\", the word drawn whole takes "
                  f"{len(whole)}: {shown} != {whole}")
         if gap < 1:
