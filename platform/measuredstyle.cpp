@@ -20,8 +20,8 @@ namespace hexlife {
 
 namespace {
 
-// Fusion outlines a control in its window colour darkened by 140 %: 2:1 under its own light
-// palette, next to nothing under a dark one, and nothing at all on black. Below this contrast
+// Fusion outlines a control in its window colour darkened (QColor::darker(140)): 2:1 under its
+// light palette, next to nothing under a dark one, and nothing at all on black. Below this contrast
 // the outline is drawn again in OutlineColour.
 constexpr double LeastOutlineContrast = 1.9;
 
