@@ -80,6 +80,8 @@ class PixelCanvas : public Canvas {
 
     // Draws the cells held back: the buffer then holds the whole picture.
     void Flush();
+    // Some cells are held back: the next Flush draws them.
+    bool CellsHeld() const { return anyPending_; }
 
     // Flush, then the buffer pixels drawn over since the last call (or ever); empty if none.
     PixelRect TakeDirty();
