@@ -28,6 +28,7 @@
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "tests/field_cases.h"
+#include "tests/plain_canvas.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
@@ -557,8 +558,7 @@ TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
     EXPECT_EQ(image.devicePixelRatio(), ratio);
     std::vector<std::uint32_t> plain(static_cast<std::size_t>(image.width()) * image.height(),
                                      form.DeadColor().rgb() | 0xff000000U);
-    PixelCanvas canvas;
-    canvas.SetShortcuts(false);
+    test::PlainCanvas canvas;
     canvas.Attach({plain.data(), image.width(), image.height(), image.width(), ratio});
     hexlife::PaintField(canvas, 594, 545, ToRgb(form.DeadColor()));
     for (int y = 0; y < image.height(); ++y) {

@@ -268,6 +268,7 @@ struct PixelCanvas::KeptCell {
 };
 
 PixelCanvas::PixelCanvas() = default;
+PixelCanvas::PixelCanvas(bool shortcuts) : shortcuts_(shortcuts) {}
 PixelCanvas::~PixelCanvas() = default;
 
 void PixelCanvas::Attach(const PixelBuffer& buffer) {
@@ -293,13 +294,6 @@ void PixelCanvas::Attach(const PixelBuffer& buffer) {
     anyPending_ = false;
 }
 
-void PixelCanvas::SetShortcuts(bool enabled) {
-    Flush();
-    shortcuts_ = enabled;
-    ready_ = false;
-    ForgetCells();
-}
-
 void PixelCanvas::Flush() {
     if (!anyPending_) return;
     // In cell order, so that each cell covers its earlier neighbours as a full paint does. A
@@ -322,14 +316,6 @@ void PixelCanvas::Flush() {
 bool PixelCanvas::DrawnLaterInFlush(std::int32_t index) const {
     const auto at = static_cast<std::size_t>(index);
     return flushing_ && (pending_[at / 64] >> (at % 64) & 1U) != 0 && wanted_[at] != shown_[at];
-}
-
-PixelRect PixelCanvas::TakeDirty() {
-    Flush();
-    if (!dirty_) return {};
-    dirty_ = false;
-    dirtyTiles_.fill(0);
-    return dirtyRect_;
 }
 
 // Tiles are squares of a power of two of buffer pixels, 32 at the least, and fewer than

@@ -51,7 +51,7 @@ std::int64_t ToBuffer(std::int64_t v, double ratio);
 // - FillCell of a visible cell gives its polygon's pixels, kept in cell order: the picture after
 //   any sequence of FillCell calls is the one that drawing each filled cell once, with its last
 //   brush, in cell order would give; a cell filled in the brush it already shows draws nothing.
-//   Such a cell's pixels are held back until Flush (or TakeDirty, or any other drawing), so
+//   Such a cell's pixels are held back until Flush (or TakeDirtyAreas, or any other drawing), so
 //   that a cell changed many times between two looks at the picture is drawn once, and one
 //   changed and changed back not at all. Any other drawing, and Attach, makes the canvas forget
 //   which cells it shows.
@@ -74,31 +74,30 @@ class PixelCanvas : public Canvas {
     void FillCell(std::int32_t column, std::int32_t row, Rgb brush) override;
     const std::uint32_t* CellKeys() const override { return ready_ ? wantedKeys_.data() : nullptr; }
 
-    // With false, cells are drawn as their polygons and lines are clipped pixel by pixel: the
-    // plain path, which the shortcuts must match pixel for pixel.
-    void SetShortcuts(bool enabled);
-
     // Draws the cells held back: the buffer then holds the whole picture.
     void Flush();
     // Some cells are held back: the next Flush draws them.
     bool CellsHeld() const { return anyPending_; }
 
-    // Flush, then the buffer pixels drawn over since the last call (or ever); empty if none.
-    PixelRect TakeDirty();
-    // The same, as a few rectangles that leave out much of what lies between far-apart
-    // changes: the buffer is cut into square tiles (32 pixels or more, fewer than TileGrid
-    // across and down), and areas gets, cut to the dirty area, each run of side-by-side tiles
-    // that were drawn on (runs of the same extent in consecutive rows joined into one). Empty if
-    // none.
+    // Flush, then the buffer pixels drawn over since the last call (or ever), as a few
+    // rectangles that leave out much of what lies between far-apart changes: the buffer is cut into
+    // square tiles (32 pixels or more, fewer than TileGrid across and down), and areas gets, cut to
+    // the dirty area, each run of side-by-side tiles that were drawn on (runs of the same extent in
+    // consecutive rows joined into one). Empty if none.
     void TakeDirtyAreas(std::vector<PixelRect>& areas);
     static constexpr std::int32_t TileGrid = 32;
 
   protected:
+    // With shortcuts false, cells are drawn as their polygons and lines are clipped pixel by
+    // pixel: the plain path, which the shortcuts must match pixel for pixel (the tests' and the
+    // benchmarks' reference).
+    explicit PixelCanvas(bool shortcuts);
+
     // Called when a cell is held back and none was before: its pixels, cell, change at the next
     // Flush.
     virtual void CellsPending(const PixelRect& cell) { static_cast<void>(cell); }
-    // Called by the first drawing after TakeDirty (or ever), before it changes a pixel: some of
-    // the picture is dirty.
+    // Called by the first drawing after TakeDirtyAreas (or ever), before it changes a pixel: some
+    // of the picture is dirty.
     virtual void Dirtied() {}
     // The attached buffer's pixels now live at pixels (same size, stride and ratio): for an
     // owner whose memory moves, from Dirtied. The canvas keeps what it knows of the cells.
@@ -143,7 +142,7 @@ class PixelCanvas : public Canvas {
 
     bool dirty_ = false;
     PixelRect dirtyRect_;
-    // Per row of tiles, a bit per tile drawn on since the last TakeDirty.
+    // Per row of tiles, a bit per tile drawn on since the last TakeDirtyAreas.
     using TileRow = std::uint64_t;
     std::array<TileRow, TileGrid> dirtyTiles_{};
     std::int32_t tileShift_ = 5;  // a tile's side is 1 << tileShift_
