@@ -27,6 +27,7 @@
 
 #include "core/board.h"
 #include "platform/fieldinput.h"
+#include "platform/fittinglabel.h"
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"

@@ -22,6 +22,7 @@
 #include "platform/buttonaccelerator.h"
 #include "platform/fieldinput.h"
 #include "platform/filedialog.h"
+#include "platform/fittinglabel.h"
 #include "platform/formstyle.h"
 #include "platform/framepacer.h"
 #include "platform/messagebox.h"
@@ -152,7 +153,9 @@ void TForm1::CreateControls() {
     ScrollBar1->setPageStep(1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
 
-    Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), IterPlace);
+    Iter1 = new FittingLabel(QStringLiteral("Поколение: "), client);
+    Iter1->setObjectName(QStringLiteral("Iter1"));
+    Iter1->setGeometry(IterPlace);
 
     Timer1 = new Timer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -238,7 +241,7 @@ void TForm1::ReadRulesFromBoxes() {
 
 void TForm1::ShowGeneration() {
     Iter1->setText(QStringLiteral("Поколение: %1").arg(static_cast<qulonglong>(Generation)));
-    FitLabelWidth(Iter1, IterPlace.width());
+    Iter1->FitWidth(IterPlace.width());
 }
 
 void TForm1::EnableRuleBoxes(bool enabled) {

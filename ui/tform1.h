@@ -21,6 +21,7 @@ namespace hexlife {
 
 class FieldInput;
 class FileDialog;
+class FittingLabel;
 class FramePacer;
 class PaintBox;
 class RuleSelector;
@@ -54,7 +55,7 @@ class TForm1 : public QMainWindow {
     QLabel* LabelDelay;
     QLineEdit* EditDelay1;
     QScrollBar* ScrollBar1;
-    QLabel* Iter1;
+    FittingLabel* Iter1;
     Timer* Timer1;
     Timer* Timer2;
     std::unique_ptr<FileDialog> OpenDialog1;
