@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -185,6 +186,35 @@ TEST_F(FastPaintTest, CellsCopiedIntoPlaceMatchThePolygonPathPixelForPixel) {
         const Picture expected = Render(general, c.ratio, c.width, c.height);
         const Picture actual = Render(fast, c.ratio, c.width, c.height);
         EXPECT_TRUE(expected == actual) << FirstDifference(expected, actual);
+    }
+}
+
+// Corners as far out as a canvas point goes are taken at BufferReach: the picture is that of the
+// same shapes with their corners at the bound, and the arithmetic overflows nowhere (the test
+// build traps signed overflow).
+TEST(FarCorners, AreTakenAtTheBufferReach) {
+    constexpr std::int32_t Low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t High = std::numeric_limits<std::int32_t>::max();
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const auto bound =
+            static_cast<std::int32_t>(BufferReach / static_cast<std::int64_t>(ratio));
+        const auto draw = [ratio](std::int32_t low, std::int32_t high) {
+            Picture picture(60, 40, ratio, DeadPixel);
+            test::PlainCanvas canvas;
+            canvas.Attach(picture.Buffer());
+            canvas.SetBrushColor(clGreen);
+            // A wedge whose tip is on the picture and whose other corners lie far out.
+            const std::array<Point, 3> wedge{{{30, 20}, {low, high}, {high, high}}};
+            canvas.Polygon(wedge);
+            canvas.MoveTo(low, 5);
+            canvas.LineTo(high, 7);
+            return picture;
+        };
+        const Picture far = draw(Low, High);
+        const Picture atBound = draw(-bound, bound);
+        EXPECT_TRUE(far == atBound) << FirstDifference(atBound, far);
+        EXPECT_NE(far.At(30, far.height - 1), DeadPixel) << "the wedge is drawn";
     }
 }
 
