@@ -22,6 +22,7 @@
 #include "platform/application.h"
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
+#include "tests/plain_canvas.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 #include "ui/tform3.h"
@@ -154,8 +155,7 @@ BENCHMARK(BM_DrawAllCellsEveryCell);
 void BM_DrawAllCellsPolygonBaseline(benchmark::State& state) {
     RandomBoard();
     QImage image = FieldImage();
-    PixelCanvas canvas;
-    canvas.SetShortcuts(false);
+    test::PlainCanvas canvas;
     canvas.Attach({reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
                    image.bytesPerLine() / 4, image.devicePixelRatio()});
     const Rgb dead = ToRgb(Form1->DeadColor());

@@ -11,7 +11,8 @@ namespace hexlife {
 namespace {
 
 // The step works on 16 rows of a column at once: a column's cells are consecutive bytes of a
-// plane. The vectors are the compiler's generic ones, so this is plain C++ on every target.
+// plane. The vectors are GNU vector extensions (GCC and Clang), not standard C++: generic ones
+// that the compiler maps onto whatever vector unit the target has, or onto plain bytes.
 using Bytes = std::uint8_t __attribute__((vector_size(16)));
 
 constexpr std::int32_t Halves = 2;   // rows 0..15 and 16..31

@@ -29,10 +29,11 @@ namespace {
 // the home folder (~user another user's) in both readings, unless the folder holds an entry of
 // that very name, as Qt decides for names without '"'.
 //
-// Only public API is used: Qt's own handlers stay connected, and ours, connected after them, run
-// after them (slots run in the order they were connected) and put right what Qt's reading of '"'
-// did. The dialog's children are found by the object names Qt gives them; a missing one is
-// reported as a warning, which fails every widget test that opens a file dialog.
+// Qt's own handlers stay connected, and ours, connected after them, run after them (slots run in
+// the order they were connected) and put right what Qt's reading of '"' did. The dialog's
+// children are found by the object names Qt gives them, which are not public API (Qt documents
+// neither the names nor the children): a missing one is reported as a warning, which fails every
+// widget test that opens a file dialog.
 class NameDialog : public QFileDialog {
   public:
     explicit NameDialog(QWidget* parent) : QFileDialog(parent) {}

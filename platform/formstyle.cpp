@@ -3,13 +3,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
-#include <QPointer>
 #include <QWidget>
-#include <algorithm>
 
 namespace hexlife {
 
@@ -94,87 +91,6 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect g
         label->setGeometry(geometry);
     }
     return label;
-}
-
-namespace {
-// The text with every ASCII digit written as 0: texts of one shape are equally wide where the
-// font's digits are (see DigitsInterchangeable).
-QString DigitShape(const QString& text) {
-    QString shape = text;
-    for (QChar& c : shape) {
-        if (c >= u'0' && c <= u'9') c = u'0';
-    }
-    return shape;
-}
-
-// True when, in this font, swapping any digit of the text for any other leaves its advance
-// unchanged: the ten digits advance alike, and no pair of them, nor a digit beside the text's
-// other characters, is kerned or shaped differently from another.
-bool DigitsInterchangeable(const QLabel& label, const QString& text) {
-    // The label's own metrics: at the ratio of the screen it is on, as its size hint is.
-    const QFontMetricsF metrics(label.font(), &label);
-    const auto advance = [&metrics](QChar a, QChar b = QChar()) {
-        const QChar pair[] = {a, b};
-        return metrics.horizontalAdvance(QString(pair, b.isNull() ? 1 : 2));
-    };
-    const qreal digit = advance(u'0');
-    // The characters that stand right before a digit, and right after one, in this text.
-    QString before;
-    QString after;
-    const auto isDigit = [&text](qsizetype k) {
-        return k >= 0 && k < text.size() && text[k] >= u'0' && text[k] <= u'9';
-    };
-    for (qsizetype k = 0; k < text.size(); ++k) {
-        if (isDigit(k)) continue;
-        if (isDigit(k + 1) && !before.contains(text[k])) before += text[k];
-        if (isDigit(k - 1) && !after.contains(text[k])) after += text[k];
-    }
-    for (char16_t a = u'0'; a <= u'9'; ++a) {
-        if (advance(a) != digit) return false;
-        for (char16_t b = u'0'; b <= u'9'; ++b) {
-            if (advance(a, b) != 2 * digit) return false;
-        }
-        for (const QChar n : before) {
-            if (advance(n, a) != advance(n) + digit) return false;
-        }
-        for (const QChar n : after) {
-            if (advance(a, n) != advance(n) + digit) return false;
-        }
-    }
-    return true;
-}
-
-// The last fit: a counter label is refitted on every generation, and laying its text out for
-// the size hint each time would cost more than the generation itself. The label's other
-// settings (margins, indent, frame) are set once when it is made; a move to a screen of another
-// ratio, or another font, lays the text out again.
-struct LabelFit {
-    QPointer<QLabel> label;
-    QFont font;
-    qreal ratio = 0;
-    QString shape;
-    bool interchangeable = false;
-    int hintWidth = 0;
-};
-}  // namespace
-
-void FitLabelWidth(QLabel* label, int leastWidth) {
-    static LabelFit& last = *new LabelFit;  // never destroyed: its font must not outlive Qt's
-    const QString shape = DigitShape(label->text());
-    const qreal ratio = label->devicePixelRatioF();
-    if (last.label != label || last.font != label->font() || last.ratio != ratio ||
-        last.shape != shape) {
-        last.label = label;
-        last.font = label->font();
-        last.ratio = ratio;
-        last.shape = shape;
-        last.interchangeable = DigitsInterchangeable(*label, label->text());
-        last.hintWidth = label->sizeHint().width();
-    } else if (!last.interchangeable) {
-        last.hintWidth = label->sizeHint().width();
-    }
-    const int width = std::max(leastWidth, last.hintWidth);
-    if (width != label->width()) label->resize(width, label->height());
 }
 
 }  // namespace hexlife

@@ -27,9 +27,4 @@ void ShowInFront(QWidget* window);
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  const QFont* font = nullptr);
 
-// Widens a label that sizes to its text to its new text, never below the given width; its
-// height stays. Cheap when only the digits of the text changed since the last call and the font
-// sets all digits alike: the width then stays and the text is not laid out again.
-void FitLabelWidth(QLabel* label, int leastWidth);
-
 }  // namespace hexlife

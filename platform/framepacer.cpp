@@ -38,6 +38,7 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
     const Clock::time_point due = lastRepaint_ + FramePeriod();
     if (now >= due && !frameEnd_.isActive()) {
         lastRepaint_ = now;
+        emit Repainting();
         return false;
     }
     if (!frameEnd_.isActive()) {
@@ -52,6 +53,7 @@ bool FramePacer::eventFilter(QObject* watched, QEvent* event) {
 void FramePacer::ShowNow() {
     frameEnd_.stop();
     lastRepaint_ = Clock::now();
+    emit Repainting();
     sendingOwnRequest_ = true;
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(window_, &request);

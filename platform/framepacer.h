@@ -13,6 +13,10 @@ namespace hexlife {
 // moment goes through at once; the requests that follow within a frame are held, and one
 // repaint at the end of the frame shows all that changed meanwhile. Each repaint shows the
 // window as it is between two events: never half of one step.
+//
+// The pacer alone handles the window's update request, and so owns each frame: just before it
+// lets a repaint through, or makes its own, it says so (Repainting), for whatever is drawn
+// lazily (the field's held-back cells) to be drawn then, once a frame.
 class FramePacer : public QObject {
     Q_OBJECT
 
@@ -25,6 +29,10 @@ class FramePacer : public QObject {
     // QWidget::repaint() of the window or one of its widgets does not do that: Qt turns it into
     // an update request to the window, which waits for the frame's end like any other.
     void ShowNow();
+
+  signals:
+    // The window is about to be repainted: what is still to be drawn for it is drawn now.
+    void Repainting();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

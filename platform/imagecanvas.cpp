@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "platform/paintbox.h"
-
 namespace hexlife {
 
 namespace {
@@ -40,7 +38,7 @@ QRegion ImageCanvas::TakeDirtyRegion() {
     return region;
 }
 
-void ImageCanvas::CellsPending(const PixelRect& cell) { box_.CellsPending(ToBox(cell)); }
+void ImageCanvas::CellsPending(const PixelRect& cell) { emit CellsHeldBack(ToBox(cell)); }
 
 void ImageCanvas::Dirtied() {
     // A copy of the image taken since the last drawing shares its pixels: make them the
@@ -49,7 +47,7 @@ void ImageCanvas::Dirtied() {
         bits_ = Bits(*image_);
         MovePixels(bits_);
     }
-    box_.ScheduleUpdate();
+    emit PictureDirtied();
 }
 
 }  // namespace hexlife

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QObject>
 #include <QRect>
 #include <QRegion>
 #include <cstdint>
@@ -12,20 +13,20 @@
 
 namespace hexlife {
 
-class PaintBox;
-
 inline Rgb ToRgb(const QColor& color) {
     return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
             static_cast<std::uint8_t>(color.blue())};
 }
 inline QColor ToQColor(Rgb color) { return QColor(color.red, color.green, color.blue); }
 
-// The pixel canvas of view/ bound to a paint box's backing image: it draws into the image at
-// the image's device pixel ratio, and tells the box when some of the picture becomes dirty or a
-// cell's new picture is held back (the box flushes it before the window is next painted).
-class ImageCanvas final : public PixelCanvas {
+// The pixel canvas of view/ bound to a backing image: it draws into the image at the image's
+// device pixel ratio, and says when some of the picture becomes dirty or a cell's new picture is
+// held back (its owner has it drawn before the picture is next shown).
+class ImageCanvas final : public QObject, public PixelCanvas {
+    Q_OBJECT
+
   public:
-    explicit ImageCanvas(PaintBox& box) : box_(box) {}
+    ImageCanvas() = default;
 
     // The image must be Format_RGB32 or Format_ARGB32_Premultiplied and outlive its use here;
     // attach it again after giving it a new size or ratio. nullptr: draw nowhere.
@@ -35,6 +36,13 @@ class ImageCanvas final : public PixelCanvas {
     // a region of a few rectangles (PixelCanvas::TakeDirtyAreas); empty if none.
     QRegion TakeDirtyRegion();
 
+  signals:
+    // The first drawing since the last TakeDirtyRegion: some of the picture is dirty.
+    void PictureDirtied();
+    // A cell's picture is held back and none was before; cell: where it lies, in the image's
+    // own pixels (rounded outwards).
+    void CellsHeldBack(const QRect& cell);
+
   protected:
     void Dirtied() override;
     void CellsPending(const PixelRect& cell) override;
@@ -42,7 +50,6 @@ class ImageCanvas final : public PixelCanvas {
   private:
     QRect ToBox(const PixelRect& area) const;
 
-    PaintBox& box_;
     QImage* image_ = nullptr;
     std::vector<PixelRect> areas_;  // kept for its memory
     std::uint32_t* bits_ = nullptr;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "tests/plain_canvas.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
 #include "view/pixelcanvas.h"
@@ -131,10 +133,8 @@ void DrawScene(Canvas& canvas, std::int32_t width, std::int32_t height) {
     DrawAllCells(canvas, DeadColor);
 }
 
-Picture Render(PixelCanvas& canvas, bool shortcuts, double ratio, std::int32_t width,
-               std::int32_t height) {
+Picture Render(PixelCanvas& canvas, double ratio, std::int32_t width, std::int32_t height) {
     Picture picture(width, height, ratio, DeadPixel);
-    canvas.SetShortcuts(shortcuts);
     canvas.Attach(picture.Buffer());
     DrawScene(canvas, width, height);
     canvas.Flush();
@@ -144,8 +144,7 @@ Picture Render(PixelCanvas& canvas, bool shortcuts, double ratio, std::int32_t w
 // The full paint of the current board by the plain path, on a fresh buffer.
 Picture FullPaint(double ratio, std::int32_t width, std::int32_t height) {
     Picture picture(width, height, ratio, DeadPixel);
-    PixelCanvas plain;
-    plain.SetShortcuts(false);
+    test::PlainCanvas plain;
     plain.Attach(picture.Buffer());
     PaintField(plain, width, height, DeadColor);
     return picture;
@@ -183,10 +182,39 @@ TEST_F(FastPaintTest, CellsCopiedIntoPlaceMatchThePolygonPathPixelForPixel) {
     PixelCanvas fast;
     for (const SceneCase& c : Scenes()) {
         SCOPED_TRACE(c.name);
-        PixelCanvas general;
-        const Picture expected = Render(general, false, c.ratio, c.width, c.height);
-        const Picture actual = Render(fast, true, c.ratio, c.width, c.height);
+        test::PlainCanvas general;
+        const Picture expected = Render(general, c.ratio, c.width, c.height);
+        const Picture actual = Render(fast, c.ratio, c.width, c.height);
         EXPECT_TRUE(expected == actual) << FirstDifference(expected, actual);
+    }
+}
+
+// Corners as far out as a canvas point goes are taken at BufferReach: the picture is that of the
+// same shapes with their corners at the bound, and the arithmetic overflows nowhere (the test
+// build traps signed overflow).
+TEST(FarCorners, AreTakenAtTheBufferReach) {
+    constexpr std::int32_t Low = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t High = std::numeric_limits<std::int32_t>::max();
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const auto bound =
+            static_cast<std::int32_t>(BufferReach / static_cast<std::int64_t>(ratio));
+        const auto draw = [ratio](std::int32_t low, std::int32_t high) {
+            Picture picture(60, 40, ratio, DeadPixel);
+            test::PlainCanvas canvas;
+            canvas.Attach(picture.Buffer());
+            canvas.SetBrushColor(clGreen);
+            // A wedge whose tip is on the picture and whose other corners lie far out.
+            const std::array<Point, 3> wedge{{{30, 20}, {low, high}, {high, high}}};
+            canvas.Polygon(wedge);
+            canvas.MoveTo(low, 5);
+            canvas.LineTo(high, 7);
+            return picture;
+        };
+        const Picture far = draw(Low, High);
+        const Picture atBound = draw(-bound, bound);
+        EXPECT_TRUE(far == atBound) << FirstDifference(atBound, far);
+        EXPECT_NE(far.At(30, far.height - 1), DeadPixel) << "the wedge is drawn";
     }
 }
 
@@ -268,12 +296,12 @@ TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
         canvas.Attach(picture.Buffer());
         PaintField(canvas, 594, 545, DeadColor);
         EXPECT_EQ(canvas.dirtied, 1);
-        canvas.TakeDirty();
+        test::TakeDirtyBounds(canvas);
         canvas.pending = 0;  // the paint's own cells
 
         DrawAllCells(canvas, DeadColor);
         EXPECT_EQ(canvas.dirtied, 1);
-        EXPECT_TRUE(canvas.TakeDirty().Empty()) << "an unchanged board draws nothing";
+        EXPECT_TRUE(test::TakeDirtyBounds(canvas).Empty()) << "an unchanged board draws nothing";
 
         // Changed and changed back before anyone looks: held back, then not drawn at all.
         Cells[10][10] ^= 1;
@@ -281,7 +309,7 @@ TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
         Cells[10][10] ^= 1;
         DrawAllCells(canvas, DeadColor);
         EXPECT_EQ(canvas.pending, 1);
-        EXPECT_TRUE(canvas.TakeDirty().Empty()) << "a cell changed back was drawn";
+        EXPECT_TRUE(test::TakeDirtyBounds(canvas).Empty()) << "a cell changed back was drawn";
         EXPECT_EQ(canvas.dirtied, 1);
 
         // Changed over three generations: held back (one notice), drawn once when looked at.
@@ -299,7 +327,7 @@ TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
         EXPECT_EQ(canvas.pending, 2);
         EXPECT_EQ(canvas.lastPending, cell);
         EXPECT_EQ(canvas.dirtied, 1) << "a held-back cell was drawn before the picture was read";
-        EXPECT_EQ(canvas.TakeDirty(), cell) << "only the changed cell is drawn";
+        EXPECT_EQ(test::TakeDirtyBounds(canvas), cell) << "only the changed cell is drawn";
         EXPECT_EQ(canvas.dirtied, 2);
         EXPECT_TRUE(picture == FullPaint(ratio, 594, 545));
     }
@@ -335,14 +363,14 @@ TEST_F(FastPaintTest, DirtyAreasHoldEveryChangedPixelAndLeaveOutWhatLiesBetween)
             PaintField(boxCanvas, 594, 545, DeadColor);
             std::vector<PixelRect> areas;
             canvas.TakeDirtyAreas(areas);
-            boxCanvas.TakeDirty();
+            test::TakeDirtyBounds(boxCanvas);
             const Picture before = picture;
             for (const auto& [column, row] : c.cells) Cells[column][row] = 1;
             if (c.cells.empty()) MakeVariedBoard();
             DrawAllCells(canvas, DeadColor);
             DrawAllCells(boxCanvas, DeadColor);
             canvas.TakeDirtyAreas(areas);
-            const PixelRect box = boxCanvas.TakeDirty();
+            const PixelRect box = test::TakeDirtyBounds(boxCanvas);
             ASSERT_FALSE(areas.empty());
 
             for (std::int32_t y = 0; y < picture.height; ++y) {
@@ -413,8 +441,7 @@ TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
             Picture fastPicture(594, 545, ratio, DeadPixel);
             Picture plainPicture(594, 545, ratio, DeadPixel);
             PixelCanvas fast;
-            PixelCanvas plain;
-            plain.SetShortcuts(false);
+            test::PlainCanvas plain;
             for (auto [canvas, picture] :
                  {std::pair{&fast, &fastPicture}, {&plain, &plainPicture}}) {
                 MakeVariedBoard();

@@ -28,6 +28,7 @@
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "tests/field_cases.h"
+#include "tests/plain_canvas.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
@@ -320,13 +321,13 @@ TEST_F(FieldPixels, DrawCellOutsideAPaintRequestChangesThePictureAndTheScreen) {
     EXPECT_PIXEL(Screen(), centre.x(), centre.y(), Dead());
 
     Cells[c][r] = 1;
-    form.DrawCell(c, r);
+    test::DrawFieldCell(form, c, r);
     EXPECT_PIXEL(Picture(), centre.x(), centre.y(), Green) << "drawn at once";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Screen().At(centre.x(), centre.y()) == Green; }, 2000))
         << "the change reaches the screen without a paint request of its own";
 
     Cells[c][r] = 0;
-    form.DrawCell(c, r);
+    test::DrawFieldCell(form, c, r);
     EXPECT_PIXEL(Picture(), centre.x(), centre.y(), Dead());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return Screen().At(centre.x(), centre.y()) == Dead(); }, 2000));
@@ -373,7 +374,7 @@ TEST_F(FieldPixels, DrawCellForOffBoardPairsLeavesThePictureAlone) {
         if (pair.column >= 0 && pair.column < PlaneSize && pair.row >= 0 && pair.row < PlaneSize) {
             Cells[pair.column][pair.row] = 1;
         }
-        form.DrawCell(pair.column, pair.row);
+        test::DrawFieldCell(form, pair.column, pair.row);
     }
     EXPECT_TRUE(form.Field->Image() == before);
 }
@@ -440,7 +441,7 @@ TEST_F(FieldPixels, AChangeAfterAnIdleMomentReachesTheScreenWithoutWaitingForAFr
     const auto [c, r] = SomeDeadCell();
     const QPoint centre = Centre(c, r);
     Cells[c][r] = 1;
-    form.DrawCell(c, r);
+    test::DrawFieldCell(form, c, r);
     // Only the events already due: no time passes for a frame to end.
     for (int k = 0; k < 5; ++k) QApplication::processEvents();
     EXPECT_PIXEL(Screen(), centre.x(), centre.y(), Green);
@@ -542,7 +543,7 @@ TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
     const double ratio = ExpectedRatio();
     for (std::int32_t c = 3; c < 30; c += 4) {
         Cells[c][c % 20 + 1] ^= 1;
-        form.DrawCell(c, c % 20 + 1);
+        test::DrawFieldCell(form, c, c % 20 + 1);
     }
     NextGeneration();
     form.DrawAllCells();
@@ -557,8 +558,7 @@ TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
     EXPECT_EQ(image.devicePixelRatio(), ratio);
     std::vector<std::uint32_t> plain(static_cast<std::size_t>(image.width()) * image.height(),
                                      form.DeadColor().rgb() | 0xff000000U);
-    PixelCanvas canvas;
-    canvas.SetShortcuts(false);
+    test::PlainCanvas canvas;
     canvas.Attach({plain.data(), image.width(), image.height(), image.width(), ratio});
     hexlife::PaintField(canvas, 594, 545, ToRgb(form.DeadColor()));
     for (int y = 0; y < image.height(); ++y) {

@@ -56,6 +56,7 @@
 
 #include "core/board.h"
 #include "files/position.h"
+#include "platform/fittinglabel.h"
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"

@@ -1,11 +1,13 @@
 // The frame pacer's promises to the window it paces: after an idle moment a repaint goes
 // through at once; another one within the same frame, a synchronous repaint() included, waits
-// for the frame's end; ShowNow repaints at once all the same.
+// for the frame's end; ShowNow repaints at once all the same; Repainting comes just before each
+// repaint it lets through or makes, and not for one it holds.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QWidget>
+#include <vector>
 
 #include "platform/framepacer.h"
 
@@ -80,6 +82,30 @@ TEST_F(FramePacerTest, ShowNowRepaintsWithinAFrameAtOnce) {
         pacer->ShowNow();
         return box->paints == before + 1;
     });
+}
+
+TEST_F(FramePacerTest, RepaintingComesJustBeforeEachRepaintAndNotForAHeldOne) {
+    // The paints done when the signal came.
+    std::vector<int> paintsAtSignal;
+    QObject::connect(pacer, &FramePacer::Repainting,
+                     [&] { paintsAtSignal.push_back(box->paints); });
+    int held = 0;
+    WithinOneFrame([&] {
+        EXPECT_TRUE(!paintsAtSignal.empty() && paintsAtSignal.back() == box->paints - 1)
+            << "the first repaint came unannounced";
+        const std::size_t announced = paintsAtSignal.size();
+        held = box->paints;
+        box->repaint();
+        return paintsAtSignal.size() == announced;
+    });
+    if (IsSkipped() || paintsAtSignal.empty()) return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->paints == held + 1; }, 1000));
+    EXPECT_EQ(paintsAtSignal.back(), held) << "the held repaint came unannounced";
+    const int before = box->paints;
+    box->update();
+    pacer->ShowNow();
+    EXPECT_EQ(paintsAtSignal.back(), before);
+    EXPECT_EQ(box->paints, before + 1);
 }
 
 }  // namespace

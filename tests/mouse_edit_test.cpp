@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/fieldinput.h"
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
@@ -667,7 +668,7 @@ TEST_F(MouseEditTest, FieldTakesNoInputWhileRunning) {
     form.ScrollBar1->setValue(2000);
     QTest::mouseClick(form.ButtonStart1, Qt::LeftButton);
     ASSERT_TRUE(form.Timer1->Enabled());
-    EXPECT_FALSE(form.Field->Enabled());
+    EXPECT_FALSE(form.FieldMouseInput->AcceptsNewInput());
 
     const Cell cell{14, 9};
     mouse.MoveTo(CellCentre(cell));
@@ -731,7 +732,7 @@ TEST_F(MouseEditTest, ALeftDragUnderWayWhenARunStartsPaintsUntilItsRelease) {
     QTest::sendKeyEvent(QTest::Click, &form, static_cast<Qt::Key>(u'С'), QStringLiteral("с"),
                         Qt::AltModifier);
     ASSERT_TRUE(form.Timer1->Enabled()) << "Alt+С started the run";
-    EXPECT_FALSE(form.Field->Enabled());
+    EXPECT_FALSE(form.FieldMouseInput->AcceptsNewInput());
     mouse.MoveTo(CellCentre(11, 11));
     mouse.MoveTo(CellCentre(12, 10));
     mouse.MoveTo(CellCentre(13, 11));
@@ -793,7 +794,7 @@ TEST_F(MouseEditTest, ARightDragFromOffTheFieldEditsOnceItIsOverTheBoard) {
         for (const Cell& cell : path) mouse.MoveTo(CellCentre(cell));
         // The cell under the pointer lives again: only the release can kill it now.
         Cells[released.first][released.second] = 1;
-        form.DrawCell(released.first, released.second);
+        test::DrawFieldCell(form, released.first, released.second);
         mouse.Release(test.button);
         EXPECT_EQ(CellsAt(0), killed);
         ExpectPictureShowsCells();

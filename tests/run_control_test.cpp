@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/fieldinput.h"
+#include "platform/fittinglabel.h"
 #include "platform/imagecanvas.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
@@ -85,7 +88,7 @@ Controls ReadControls(TForm1& form) {
     c.step = form.ButtonStep1->isEnabled();
     c.clear = form.ButtonClear1->isEnabled();
     c.random = form.ButtonRandom1->isEnabled();
-    c.field = form.Field->Enabled();
+    c.field = form.FieldMouseInput->AcceptsNewInput();
     const auto boxes = form.RuleBoxes();
     for (std::size_t k = 0; k < boxes.size(); ++k) c.ruleBoxes[k] = boxes[k]->isEnabled();
     c.open = form.Open1->isEnabled();
@@ -443,6 +446,47 @@ TEST_F(RunControlTest, AtOneMillisecondTheRunStopsAtTheGenerationThatChangedNoth
     EXPECT_EQ(ReadControls(form), Idle);
 }
 
+// Counts the field's repaints and, between two of them, how often the cells held back were drawn.
+class FramesOfTheField : public QObject {
+  public:
+    explicit FramesOfTheField(PaintBox* field) {
+        field->installEventFilter(this);
+        connect(field, &PaintBox::PendingDrawn, this, [this] {
+            ++drawings;
+            ++sinceRepaint;
+            mostBetweenRepaints = std::max(mostBetweenRepaints, sinceRepaint);
+        });
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++repaints;
+            sinceRepaint = 0;
+        }
+        return false;
+    }
+    int repaints = 0;
+    int drawings = 0;
+    int sinceRepaint = 0;
+    int mostBetweenRepaints = 0;
+};
+
+// Each frame draws a changed cell once: at a 1 ms run, many generations to a frame, the cells
+// held back are drawn at most once between two repaints of the field, just before the repaint.
+TEST_F(RunControlTest, AtOneMillisecondTheHeldBackCellsAreDrawnOncePerRepaint) {
+    RandomFill(1);
+    form.DrawAllCells();
+    QTest::qWait(50);
+    FramesOfTheField frames(form.Field);
+    StartEndlessRun(1);
+    ASSERT_TRUE(WaitForTicks(300, 20000ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.repaints >= 10; }, 20000));
+    Click(form.ButtonStart1);
+    EXPECT_GT(frames.drawings, 0);
+    EXPECT_EQ(frames.mostBetweenRepaints, 1)
+        << frames.drawings << " drawings of held-back cells for " << frames.repaints << " repaints";
+    EXPECT_LE(frames.drawings, frames.repaints + 1);
+}
+
 // Whether the window's backing store, the picture handed to the window system, shows every
 // visible cell in the colour of its state.
 bool ScreenShowsCells(TForm1& form) {
@@ -491,7 +535,7 @@ TEST_F(RunControlTest, TheLastGenerationIsOnTheScreenWhenTheWarningOpens) {
     BoxSeen seen;
     ModalScript script({AnswerMessageBox(&seen)});
     Cells[20][13] = 1;
-    form.DrawCell(20, 13);
+    test::DrawFieldCell(form, 20, 13);
     form.ButtonStep1Click();
     EXPECT_TRUE(seen.shown);
     ASSERT_EQ(screen.shown.size(), 1u);

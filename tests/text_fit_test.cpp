@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/fittinglabel.h"
 #include "platform/formstyle.h"
 #include "platform/ruleselector.h"
 #include "tests/widget_helpers.h"
@@ -315,8 +316,8 @@ TEST_F(TextFit, GenerationLabelWidensWithItsNumber) {
 // an earlier text.
 TEST_F(TextFit, FittedLabelFollowsItsSizeHintThroughEveryChangeOfText) {
     QWidget parent;
-    QLabel* label =
-        AddLabel(&parent, "Counter", QStringLiteral("Поколение: "), {10, 10, 62, 13}, nullptr);
+    auto* label = new FittingLabel(QStringLiteral("Поколение: "), &parent);
+    label->setGeometry(10, 10, 62, 13);
     QFont plain = FormFont(11);
     QFont bold = FormFont(11, true);
     label->setFont(plain);
@@ -347,15 +348,15 @@ TEST_F(TextFit, FittedLabelFollowsItsSizeHintThroughEveryChangeOfText) {
     for (const Step& step : steps) {
         label->setFont(step.bold ? bold : plain);
         label->setText(QString::fromUtf8(step.text));
-        FitLabelWidth(label, 62);
+        label->FitWidth(62);
         EXPECT_EQ(label->width(), std::max(62, label->sizeHint().width())) << step.text;
         EXPECT_EQ(label->height(), 13) << step.text;
     }
     // A second label with the same text shape is fitted by its own hint.
-    QLabel* other =
-        AddLabel(&parent, "Other", QStringLiteral("Поколение: 4"), {10, 30, 20, 13}, nullptr);
+    auto* other = new FittingLabel(QStringLiteral("Поколение: 4"), &parent);
+    other->setGeometry(10, 30, 20, 13);
     other->setFont(bold);
-    FitLabelWidth(other, 20);
+    other->FitWidth(20);
     EXPECT_EQ(other->width(), std::max(20, other->sizeHint().width()));
 }
 

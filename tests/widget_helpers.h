@@ -22,10 +22,13 @@
 
 #include "app/windows.h"
 #include "core/board.h"
+#include "platform/imagecanvas.h"
+#include "platform/paintbox.h"
 #include "platform/timer.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 #include "ui/tform3.h"
+#include "view/fieldpaint.h"
 
 namespace hexlife::test {
 
@@ -35,6 +38,12 @@ inline void ResetProgramState() {
     std::copy(std::begin(DefaultRules), std::end(DefaultRules), std::begin(Rules));
     FieldStable = false;
     FieldInputEnabled = true;
+}
+
+// One cell of the main window's field drawn in the colour of its state, as a step or an edit
+// draws it.
+inline void DrawFieldCell(TForm1& form, std::int32_t column, std::int32_t row) {
+    DrawCell(form.Field->GetCanvas(), column, row, form.Colours());
 }
 
 // The three windows, created in the program's order, connected as the program connects them and

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fittinglabel.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
 #include "platform/timer.h"

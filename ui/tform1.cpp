@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -21,8 +20,10 @@
 #include "files/lifname.h"
 #include "files/position.h"
 #include "platform/buttonaccelerator.h"
+#include "platform/fieldinput.h"
 #include "platform/fieldpalette.h"
 #include "platform/filedialog.h"
+#include "platform/fittinglabel.h"
 #include "platform/formstyle.h"
 #include "platform/framepacer.h"
 #include "platform/messagebox.h"
@@ -85,6 +86,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     move(186, 105);
     // While running, the field and the generation label change every millisecond or so.
     framePacer_ = new FramePacer(this);
+    // The cells held back are drawn once a frame, just before the field is repainted.
+    connect(framePacer_, &FramePacer::Repainting, Field, &PaintBox::DrawPending);
     // "&Старт" and the menu "&Справка" both mark С; the button comes first.
     new ButtonAccelerator(this, ButtonStart1);
     FormCreate();
@@ -103,6 +106,7 @@ void TForm1::CreateControls() {
     Field = new PaintBox(client);
     Field->setObjectName(QStringLiteral("Field"));
     Field->setGeometry(8, 0, 594, 545);
+    FieldMouseInput = new FieldInput(Field);
 
     Rules1 = new QGroupBox(QStringLiteral("Правила"), client);
     Rules1->setObjectName(QStringLiteral("Rules1"));
@@ -150,7 +154,9 @@ void TForm1::CreateControls() {
     ScrollBar1->setPageStep(1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
 
-    Iter1 = AddLabel(client, "Iter1", QStringLiteral("Поколение: "), IterPlace);
+    Iter1 = new FittingLabel(QStringLiteral("Поколение: "), client);
+    Iter1->setObjectName(QStringLiteral("Iter1"));
+    Iter1->setGeometry(IterPlace);
 
     Timer1 = new Timer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -198,10 +204,10 @@ void TForm1::CreateMenu() {
 // Every event of the window's controls, and the handler it goes to.
 void TForm1::ConnectEvents() {
     connect(Field, &PaintBox::Paint, this, &TForm1::PaintField);
-    connect(Field, &PaintBox::MouseDown, this, &TForm1::FieldMouseDown);
-    connect(Field, &PaintBox::MouseMove, this, &TForm1::FieldMouseMove);
-    connect(Field, &PaintBox::MouseUp, this, &TForm1::FieldMouseUp);
-    connect(Field, &PaintBox::MouseLeave, this, &TForm1::FieldMouseLeave);
+    connect(FieldMouseInput, &FieldInput::MouseDown, this, &TForm1::FieldMouseDown);
+    connect(FieldMouseInput, &FieldInput::MouseMove, this, &TForm1::FieldMouseMove);
+    connect(FieldMouseInput, &FieldInput::MouseUp, this, &TForm1::FieldMouseUp);
+    connect(FieldMouseInput, &FieldInput::MouseLeave, this, &TForm1::FieldMouseLeave);
     for (RuleSelector* box : RuleBoxes()) {
         connect(box, &RuleSelector::Change, this, &TForm1::ResetLife);
     }
@@ -238,7 +244,7 @@ void TForm1::ReadRulesFromBoxes() {
 
 void TForm1::ShowGeneration() {
     Iter1->setText(QStringLiteral("Поколение: %1").arg(static_cast<qulonglong>(Generation)));
-    FitLabelWidth(Iter1, IterPlace.width());
+    Iter1->FitWidth(IterPlace.width());
 }
 
 void TForm1::EnableRuleBoxes(bool enabled) {
@@ -250,7 +256,7 @@ void TForm1::SetIdleControls() {
     ButtonStep1->setEnabled(true);
     ButtonClear1->setEnabled(true);
     ButtonRandom1->setEnabled(true);
-    Field->SetEnabled(true);
+    FieldMouseInput->SetAcceptsNewInput(true);
     EnableRuleBoxes(true);
 }
 
@@ -259,7 +265,7 @@ void TForm1::SetRunningControls() {
     ButtonStep1->setEnabled(false);
     ButtonClear1->setEnabled(false);
     ButtonRandom1->setEnabled(false);
-    Field->SetEnabled(false);
+    FieldMouseInput->SetAcceptsNewInput(false);
     EnableRuleBoxes(false);
 }
 
@@ -276,10 +282,7 @@ void TForm1::MakeGeneration() {
     }
 }
 
-void TForm1::ShowFieldNow() {
-    Field->SendUpdate();
-    framePacer_->ShowNow();
-}
+void TForm1::ShowFieldNow() { framePacer_->ShowNow(); }
 
 void TForm1::ButtonStep1Click() { MakeGeneration(); }
 
@@ -331,17 +334,18 @@ void TForm1::PaintField() {
     hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), Colours());
 }
 
-void TForm1::DrawCell(std::int32_t column, std::int32_t row) {
-    hexlife::DrawCell(Field->GetCanvas(), column, row, Colours());
-}
-
 void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), Colours()); }
 
 // ---- Mouse editing ----
 
+Point TForm1::FieldPointer() const {
+    const QPoint pointer = FieldMouseInput->Pointer();
+    return {pointer.x(), pointer.y()};
+}
+
 void TForm1::LocateCell(std::int32_t& column, std::int32_t& row, bool& outside) {
-    const QPoint pointer = Field->mapFromGlobal(QCursor::pos());
-    const LocatedCell cell = CellAtPoint(pointer.x(), pointer.y());
+    const Point pointer = FieldPointer();
+    const LocatedCell cell = CellAtPoint(pointer.x, pointer.y);
     column = cell.column;
     row = cell.row;
     outside = cell.outside;
@@ -351,24 +355,23 @@ namespace {
 HeldButtons Held(Qt::MouseButtons buttons) {
     return {buttons.testFlag(Qt::LeftButton), buttons.testFlag(Qt::RightButton)};
 }
-Point FieldPoint(QPoint pointer) { return {pointer.x(), pointer.y()}; }
 }  // namespace
 
 FieldMouse::Surface TForm1::FieldSurface() { return {Field->GetCanvas(), Colours()}; }
 
-void TForm1::FieldMouseDown(Qt::MouseButtons buttons, QPoint pointer) {
-    fieldMouse_.Press(FieldPoint(pointer), Held(buttons));
+void TForm1::FieldMouseDown(Qt::MouseButtons buttons) {
+    fieldMouse_.Press(FieldPointer(), Held(buttons));
 }
 
-void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer) {
+void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held) {
     const MouseButton released = button == Qt::LeftButton    ? MouseButton::Left
                                  : button == Qt::RightButton ? MouseButton::Right
                                                              : MouseButton::Other;
-    fieldMouse_.Release(FieldPoint(pointer), released, Held(held), FieldSurface());
+    fieldMouse_.Release(FieldPointer(), released, Held(held), FieldSurface());
 }
 
-void TForm1::FieldMouseMove(Qt::MouseButtons buttons, QPoint pointer) {
-    fieldMouse_.Move(FieldPoint(pointer), Held(buttons), FieldSurface());
+void TForm1::FieldMouseMove(Qt::MouseButtons buttons) {
+    fieldMouse_.Move(FieldPointer(), Held(buttons), FieldSurface());
 }
 
 void TForm1::FieldMouseLeave() { fieldMouse_.Interrupt(); }

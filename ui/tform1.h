@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QPoint>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -21,7 +20,9 @@ class QScrollBar;
 
 namespace hexlife {
 
+class FieldInput;
 class FileDialog;
+class FittingLabel;
 class FramePacer;
 class PaintBox;
 class RuleSelector;
@@ -37,6 +38,8 @@ class TForm1 : public QMainWindow {
 
     // Controls, named as in the window's layout (objectName is the same name).
     PaintBox* Field;
+    // The field's mouse, routed as the field expects it.
+    FieldInput* FieldMouseInput;
     QGroupBox* Rules1;
     std::array<QLabel*, RuleCount> RuleLabels;  // Label1..Label7
     RuleSelector* ComboBox1;
@@ -53,7 +56,7 @@ class TForm1 : public QMainWindow {
     QLabel* LabelDelay;
     QLineEdit* EditDelay1;
     QScrollBar* ScrollBar1;
-    QLabel* Iter1;
+    FittingLabel* Iter1;
     Timer* Timer1;
     Timer* Timer2;
     std::unique_ptr<FileDialog> OpenDialog1;
@@ -96,16 +99,15 @@ class TForm1 : public QMainWindow {
 
     // Field painting, on the field's canvas.
     void PaintField();
-    void DrawCell(std::int32_t column, std::int32_t row);
     void DrawAllCells();
 
-    // Mouse editing: the handlers hand the pointer's place at the event (in the field's pixels)
-    // and the buttons to FieldMouse, with the field's canvas to draw on. LocateCell picks the
-    // cell under the pointer now.
+    // Mouse editing: the handlers hand where the pointer is now (in the field's pixels) and the
+    // buttons to FieldMouse, with the field's canvas to draw on. LocateCell picks the cell under
+    // the pointer now, from the same place (FieldPointer) that FieldMouse picks with.
     void LocateCell(std::int32_t& column, std::int32_t& row, bool& outside);
-    void FieldMouseDown(Qt::MouseButtons buttons, QPoint pointer);
-    void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer);
-    void FieldMouseMove(Qt::MouseButtons buttons, QPoint pointer);
+    void FieldMouseDown(Qt::MouseButtons buttons);
+    void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held);
+    void FieldMouseMove(Qt::MouseButtons buttons);
     void FieldMouseLeave();
     void Timer2Timer();
 
@@ -136,6 +138,7 @@ class TForm1 : public QMainWindow {
     void CreateMenu();
     void ConnectEvents();
     FieldMouse::Surface FieldSurface();
+    Point FieldPointer() const;
 
     FieldMouse fieldMouse_;
     // Holds the window's screen updates to the display's frames.

@@ -7,39 +7,12 @@
 #include <vector>
 
 #include "view/canvas.h"
+#include "view/cellstamps.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
+#include "view/raster.h"
 
 namespace hexlife {
-
-// A picture in memory: pixels 0xAARRGGBB, row y starting at pixels + y * stride. One canvas
-// pixel spans ratio of its pixels along x and along y (the screen's device pixel ratio).
-struct PixelBuffer {
-    std::uint32_t* pixels = nullptr;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::ptrdiff_t stride = 0;  // in pixels
-    double ratio = 1.0;
-};
-
-// Buffer pixels [left, right) x [top, bottom).
-struct PixelRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
-    bool Empty() const { return left >= right || top >= bottom; }
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
-
-// The pen's width in buffer pixels: the whole number nearest to the ratio, halves rounded down,
-// and at least 1. So 1 up to 1.5, 2 above 1.5 up to 2.5, 3 above that up to 3.5.
-std::int32_t PenWidth(double ratio);
-
-// The buffer pixel at which canvas coordinate v lies: v x ratio, rounded to the nearest whole
-// number (halves up). Every corner goes through this one rounding, so cells that share a corner
-// in canvas pixels share it in buffer pixels too.
-std::int64_t ToBuffer(std::int64_t v, double ratio);
 
 // A Canvas that draws into a PixelBuffer at the buffer's ratio:
 // - a point (x, y) is the buffer pixel (ToBuffer(x), ToBuffer(y)); the pen is a square of
@@ -51,11 +24,11 @@ std::int64_t ToBuffer(std::int64_t v, double ratio);
 // - FillCell of a visible cell gives its polygon's pixels, kept in cell order: the picture after
 //   any sequence of FillCell calls is the one that drawing each filled cell once, with its last
 //   brush, in cell order would give; a cell filled in the brush it already shows draws nothing.
-//   Such a cell's pixels are held back until Flush (or TakeDirty, or any other drawing), so
+//   Such a cell's pixels are held back until Flush (or TakeDirtyAreas, or any other drawing), so
 //   that a cell changed many times between two looks at the picture is drawn once, and one
 //   changed and changed back not at all. Any other drawing, and Attach, makes the canvas forget
 //   which cells it shows.
-// What lies outside the buffer is clipped.
+// What lies outside the buffer is clipped; a point beyond BufferReach is taken at that bound.
 class PixelCanvas : public Canvas {
   public:
     PixelCanvas();
@@ -75,37 +48,36 @@ class PixelCanvas : public Canvas {
     void FillCell(std::int32_t column, std::int32_t row, Rgb brush) override;
     const std::uint32_t* CellKeys() const override { return ready_ ? wantedKeys_.data() : nullptr; }
 
-    // With false, cells are drawn as their polygons and lines are clipped pixel by pixel: the
-    // plain path, which the shortcuts must match pixel for pixel.
-    void SetShortcuts(bool enabled);
-
     // Draws the cells held back: the buffer then holds the whole picture.
     void Flush();
+    // Some cells are held back: the next Flush draws them.
+    bool CellsHeld() const { return anyPending_; }
 
-    // Flush, then the buffer pixels drawn over since the last call (or ever); empty if none.
-    PixelRect TakeDirty();
-    // The same, as a few rectangles that leave out much of what lies between far-apart
-    // changes: the buffer is cut into square tiles (32 pixels or more, fewer than TileGrid
-    // across and down), and areas gets, cut to the dirty area, each run of side-by-side tiles
-    // that were drawn on (runs of the same extent in consecutive rows joined into one). Empty if
-    // none.
+    // Flush, then the buffer pixels drawn over since the last call (or ever), as a few
+    // rectangles that leave out much of what lies between far-apart changes: the buffer is cut into
+    // square tiles (32 pixels or more, fewer than TileGrid across and down), and areas gets, cut to
+    // the dirty area, each run of side-by-side tiles that were drawn on (runs of the same extent in
+    // consecutive rows joined into one). Empty if none.
     void TakeDirtyAreas(std::vector<PixelRect>& areas);
     static constexpr std::int32_t TileGrid = 32;
 
   protected:
+    // With shortcuts false, cells are drawn as their polygons and lines are clipped pixel by
+    // pixel: the plain path, which the shortcuts must match pixel for pixel (the tests' and the
+    // benchmarks' reference).
+    explicit PixelCanvas(bool shortcuts);
+
     // Called when a cell is held back and none was before: its pixels, cell, change at the next
     // Flush.
     virtual void CellsPending(const PixelRect& cell) { static_cast<void>(cell); }
-    // Called by the first drawing after TakeDirty (or ever), before it changes a pixel: some of
-    // the picture is dirty.
+    // Called by the first drawing after TakeDirtyAreas (or ever), before it changes a pixel: some
+    // of the picture is dirty.
     virtual void Dirtied() {}
     // The attached buffer's pixels now live at pixels (same size, stride and ratio): for an
     // owner whose memory moves, from Dirtied. The canvas keeps what it knows of the cells.
     void MovePixels(std::uint32_t* pixels) { buffer_.pixels = pixels; }
 
   private:
-    struct Stamp;
-    struct Cover;
     struct KeptCell;
     // A later neighbour of a kept cell: its index in cell order, and the cover that puts the
     // part of its picture that lies on the cell's back on top.
@@ -122,10 +94,6 @@ class PixelCanvas : public Canvas {
     void MarkTiles(const PixelRect& area);
     void ForgetCells();
     void PrepareCells();
-    Stamp MakeStamp(const std::array<std::int64_t, 12>& shape,
-                    std::vector<std::int64_t>& starts) const;
-    std::int32_t FindCover(std::uint16_t stamp, std::uint16_t neighbourStamp, std::int64_t shiftX,
-                           std::int64_t shiftY);
     void FillChangedCell(std::int32_t column, std::int32_t row, Rgb brush);
     std::uint8_t AddBrush(std::uint32_t brush);
     const std::uint32_t* StampPixels(Stamp& stamp, std::uint8_t brushIndex);
@@ -143,7 +111,7 @@ class PixelCanvas : public Canvas {
 
     bool dirty_ = false;
     PixelRect dirtyRect_;
-    // Per row of tiles, a bit per tile drawn on since the last TakeDirty.
+    // Per row of tiles, a bit per tile drawn on since the last TakeDirtyAreas.
     using TileRow = std::uint64_t;
     std::array<TileRow, TileGrid> dirtyTiles_{};
     std::int32_t tileShift_ = 5;  // a tile's side is 1 << tileShift_
@@ -152,8 +120,7 @@ class PixelCanvas : public Canvas {
     bool prepared_ = false;
     // The shortcuts are on, the buffer attached and the cells prepared: FillCell may skip.
     bool ready_ = false;
-    std::vector<Stamp> stamps_;
-    std::vector<Cover> covers_;
+    CellStamps cellStamps_;
     std::vector<KeptCell> kept_;  // per pair in cell order
     std::vector<Repair> repairs_;
     // Per pair in cell order, the brush its picture shows: an index into brushes_ plus 1;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <optional>
+
+class QMouseEvent;
+class QWidget;
+class QWindow;
+
+namespace hexlife {
+
+// The mouse events of a field widget, delivered the way the field expects them rather than the
+// way Qt delivers them to a widget. A left press on the field holds the mouse for it until the
+// left button is released: meanwhile every move and every release reaches it, wherever the
+// pointer is, and also after new input was turned off (SetAcceptsNewInput). A right or middle
+// press holds nothing, wherever it happened: without a left hold the field gets moves and
+// releases only while the pointer is over it and it accepts new input. A press that closes a
+// menu or a selector's list, and everything after it until every button is up, never reaches
+// the field.
+//
+// Qt's own routing is not the field's: it sends everything to the widget that got the first
+// press, until all buttons are up, and a disabled widget nothing at all (which would cut off a
+// drag under way). So the events are taken from the field's window, before Qt hands them to a
+// widget, and the field keeps Qt's enabled state (and with it focus and keys) throughout.
+class FieldInput : public QObject {
+    Q_OBJECT
+
+  public:
+    // Routes the mouse for field, whose child it becomes.
+    explicit FieldInput(QWidget* field);
+
+    // Off while a run is in progress: no new input reaches the field, a left drag under way goes
+    // on. Not QWidget's enabled state, which stays on.
+    bool AcceptsNewInput() const { return acceptsNewInput_; }
+    void SetAcceptsNewInput(bool accepts) { acceptsNewInput_ = accepts; }
+
+    // Where the pointer is now, in the field's pixels. While an event that Qt made up from a
+    // touch or a stylus is handed on, the point touched instead.
+    QPoint Pointer() const;
+
+  signals:
+    // The buttons held, the pressed one included.
+    void MouseDown(Qt::MouseButtons buttons);
+    void MouseMove(Qt::MouseButtons buttons);
+    // The released button, and the buttons still held after the release.
+    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held);
+    // The field stopped getting the mouse's events: the pointer left it with no hold, a hold
+    // ended out of its sight, or a window came in between. What comes next does not follow on.
+    void MouseLeave();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    class PopupWatch;
+
+    void WatchWindow();
+    bool UnderPointer(const QPointF& globalPosition) const;
+    bool PopupClick(QEvent::Type type, Qt::MouseButtons buttons);
+    void RouteMouse(const QMouseEvent& event, bool over);
+    void LoseMouse();
+
+    QWidget* field_;
+    QPointer<QWindow> window_;  // the window whose mouse events are routed to the field
+    bool acceptsNewInput_ = true;
+    bool holding_ = false;           // a left press on the field holds the mouse for it
+    bool otherHolds_ = false;        // a left press elsewhere holds it for another control
+    bool lastEventReached_ = false;  // the last mouse event reached the field: MouseLeave is owed
+    bool popupClick_ = false;        // the buttons held were pressed to close a popup
+    std::optional<QPoint> touched_;  // the touched point of the event being handed on
+};
+
+}  // namespace hexlife
