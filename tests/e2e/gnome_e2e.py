@@ -11,7 +11,7 @@ mutter holds it maximised and which window it belongs to from the Shell itself (
 small extension scripts/gnome installs lets answer).
 
 Covered, as wayland_e2e covers it on sway: cells by click, left drag and right drag; clicks
-that close a menu or a selector's list edit nothing; Ctrl+S with a typed path, Alt+ч in the
+that close a menu or a selector's list edit nothing; Ctrl+S with a typed name, Alt+ч in the
 Russian layout, Ctrl+O and the same bytes saved again; Alt+С starts and stops a run, and the
 board it stopped on is the one saved. Then, with the Shell held to 30 % of one CPU (a cgroup of
 this test's own, removed afterwards): Qt's maximise button pressed again and again, each time
@@ -26,6 +26,7 @@ ImageMagick for reading the screenshots. Every process started here is ended by 
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -60,18 +61,28 @@ BUTTONS = {1: 272, 2: 274, 3: 273}  # BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
 
 def fail(message):
     """Ends the run; first lists the windows the Shell shows and, when HEXLIFE_E2E_SHOT names a
-    file, saves a screenshot of the monitor there."""
-    try:
-        for window in shell.windows():
-            print(f"{e2e.NAME}: window {window}", file=sys.stderr)
-        if os.environ.get("HEXLIFE_E2E_SHOT"):
-            shell.screenshot_png(0, 0, *LAYOUT, os.environ["HEXLIFE_E2E_SHOT"])
-    except Exception:  # the report of a failure must not hide it
-        pass
+    file, saves a screenshot of the monitor there (taken into the Shell's own folder, which is
+    the one its user may write)."""
     print(f"{e2e.NAME}: FAIL: {message}", file=sys.stderr, flush=True)
+    global failing
+    if not failing and shell is not None:
+        failing = True
+        try:
+            for window in shell.windows():
+                print(f"{e2e.NAME}: window {window}", file=sys.stderr)
+            if os.environ.get("HEXLIFE_E2E_SHOT"):
+                shot = os.path.join(shell.folder, "runtime", "hexlife-failure.png")
+                shell.screenshot_png(0, 0, *LAYOUT, shot)
+                shutil.copy(shot, os.environ["HEXLIFE_E2E_SHOT"])
+        except (Exception, SystemExit):  # the report of a failure must not hide it
+            pass
     sys.exit(1)
 
 
+failing = False
+
+
+shell = None
 e2e.fail = fail
 wl.fail = fail  # the Wayland main window's helpers report the same way
 
@@ -167,9 +178,6 @@ class Shell:
         if len(pixels) < width * height * 3:
             fail("short screenshot")
         return width, height, pixels
-
-
-shell = None
 
 
 class Pointer:
@@ -309,13 +317,17 @@ class MainWindow(wl.MainWindow):
 
 
 def file_dialog(form, letter, title, path, done):
-    """Opens a file dialog with Ctrl and its letter, types the full path once the dialog has the
-    keyboard, presses Enter, and waits until done() says the command did its work.
+    """Opens a file dialog with Ctrl and its letter, types the file's name once the dialog has
+    the keyboard, presses Enter, and waits until done() says the command did its work. Every
+    dialog shows the test's folder: the program's own at first, then the one the last dialog
+    ended in.
 
-    The dialog's completion list pops up and goes as a path is typed, and now and then a key
-    that comes meanwhile is lost (seen: "agin" for "again", in about one run of three). So a
-    name the dialog took otherwise is tried again, at most twice: the file of the garbled name
-    is removed, an error box about it closed, a dialog left open cancelled, and each try is
+    Only the name is typed, and the names are chosen so that no name typed so far is the start
+    of another's: the dialog's completion list pops up and goes as the typed text matches
+    entries or stops matching them, and a key that comes meanwhile is lost on GNOME (seen with
+    whole paths typed: "agin" for "again", "sopped" for "stopped", the same key every try). A
+    name the dialog took otherwise is still tried again, at most twice: the file of the garbled
+    name is removed, an error box about it closed, a dialog left open cancelled, and each try is
     logged."""
     folder = os.path.dirname(path)
     for attempt in range(1, 4):
@@ -323,7 +335,7 @@ def file_dialog(form, letter, title, path, done):
         form.key("ctrl", letter)
         wait_window(title)
         press(KEY_LEFTCTRL, US_KEYS["a"][0])
-        type_text(path)
+        type_text(os.path.basename(path))
         press(KEY_ENTER)
         deadline = time.monotonic() + 5
         while find_window(title) and time.monotonic() < deadline:
@@ -346,7 +358,8 @@ def file_dialog(form, letter, title, path, done):
             wait_window("Error")
             press(KEY_ENTER)
             wait_gone("Error")
-        stray = sorted(set(os.listdir(folder)) - before - {os.path.basename(path)})
+        stray = sorted(name for name in set(os.listdir(folder)) - before
+                       if os.path.isfile(os.path.join(folder, name)))
         for name in stray:
             os.remove(os.path.join(folder, name))
         log(f"try {attempt}: the {title!r} dialog did not take {path!r} as typed "
@@ -490,7 +503,7 @@ def basic_flow(form, pointer, work, dead):
     use_layout("us")
     file_dialog(form, US_KEYS["o"][0], "Open", saved_path,
                 lambda: form.shown_board(dead) == board)
-    again = os.path.join(work, "again.lif")
+    again = os.path.join(work, "copy.lif")
     file_dialog(form, US_KEYS["s"][0], "Save As", again, saved(again, len(expected)))
     if read(again) != read(saved_path):
         fail("the opened position saves differently")
@@ -510,7 +523,7 @@ def basic_flow(form, pointer, work, dead):
     if form.shown_board(dead) != stopped or frozenset(stopped or ()) not in later:
         fail("the run did not stop on a generation of its own")
     use_layout("us")
-    last = os.path.join(work, "stopped.lif")
+    last = os.path.join(work, "last.lif")
     file_dialog(form, US_KEYS["s"][0], "Save As", last, saved(last, len(expected)))
     if read(last) != position_bytes(200, DEFAULT_RULES, stopped):
         fail("the board the run stopped on saves differently from the screen")
@@ -594,21 +607,21 @@ def placement(form, pointer, work, dead):
     use_layout("us")
 
     # The error box of a file that is not a position.
-    bad = os.path.join(work, "bad.lif")
+    bad = os.path.join(work, "wrong.lif")
     with open(bad, "wb") as handle:
         handle.write(b"not a position\n")
     form.key("ctrl", US_KEYS["o"][0])
     wait_window("Open")
     press(KEY_LEFTCTRL, US_KEYS["a"][0])
-    type_text(bad)
+    type_text(os.path.basename(bad))
     press(KEY_ENTER)
     check_over(wait_window("Error"), form, "the error box")
     press(KEY_ENTER)
     wait_gone("Error")
 
     # Help and about from the "&Справка" menu: the first menu opened by a click, Right moves
-    # to the second with its first item, Up from there to its last.
-    for keys_after, title in (((KEY_ENTER,), "Помощь"), ((KEY_UP, KEY_ENTER), "О программе")):
+    # to the second with its first item, Down from there to the next past the separator.
+    for keys_after, title in (((KEY_ENTER,), "Помощь"), ((KEY_DOWN, KEY_ENTER), "О программе")):
         form.open_menu()
         press(KEY_RIGHT)
         for code in keys_after:
