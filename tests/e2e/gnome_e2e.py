@@ -57,6 +57,9 @@ for _row, _first in (("1234567890-", 2), ("qwertyuiop", 16), ("asdfghjkl", 30),
 US_KEYS.update({".": (52, False), "/": (53, False), "_": (12, True), " ": (KEY_SPACE, False)})
 US_KEYS.update({c.upper(): (code, True) for c, (code, _) in list(US_KEYS.items()) if c.isalpha()})
 BUTTONS = {1: 272, 2: 274, 3: 273}  # BTN_LEFT, BTN_MIDDLE, BTN_RIGHT
+WINDOW_TYPES = ("NORMAL", "DESKTOP", "DOCK", "DIALOG", "MODAL_DIALOG", "TOOLBAR", "MENU",
+                "UTILITY", "SPLASHSCREEN", "DROPDOWN_MENU", "POPUP_MENU", "TOOLTIP",
+                "NOTIFICATION", "COMBO", "DND", "OVERRIDE_OTHER")  # MetaWindowType's order
 
 
 def fail(message):
@@ -139,23 +142,27 @@ class Shell:
         return json.loads(answer) if answer else None
 
     def windows(self):
-        """Every window the Shell has (Eval answers in JSON): title, frame (its place and size as mutter holds it),
-        buffer (the surface's), whether it is maximised, has the keyboard, and the title of the
-        window it is a child of."""
-        return self.eval("""global.get_window_actors().map(a => a.meta_window)
+        """Every window the Shell has (Eval answers in JSON): title, frame (its place and size as
+        mutter holds it), buffer (the surface's), whether it is maximised, has the keyboard, its
+        type (mutter's MetaWindowType, by name) and the title of the window it is a child of."""
+        windows = self.eval("""global.get_window_actors().map(a => a.meta_window)
             .map(w => {
                 const r = x => ({x: x.x, y: x.y, width: x.width, height: x.height});
                 const parent = w.get_transient_for();
                 return {title: w.get_title(), frame: r(w.get_frame_rect()),
                         buffer: r(w.get_buffer_rect()), maximized: w.get_maximized() !== 0,
                         focused: w.has_focus(), shown: w.showing_on_its_workspace(),
-                        type: Object.keys(imports.gi.Meta.WindowType).find(
-                            k => imports.gi.Meta.WindowType[k] === w.get_window_type()),
+                        type: w.get_window_type(),
                         parent: parent ? parent.get_title() : null};
             })""")
+        for window in windows:
+            window["type"] = WINDOW_TYPES[window["type"]]
+        return windows
 
     def layout(self):
-        return self.eval("imports.ui.status.keyboard.getInputSourceManager().currentSource.id")
+        # The top bar's layout indicator holds the Shell's input source manager (GNOME 43 and
+        # 48 alike; the latter's Eval has no legacy imports).
+        return self.eval("Main.panel.statusArea.keyboard._inputSourceManager.currentSource.id")
 
     def screenshot_png(self, x, y, width, height, path):
         ok, _ = self.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
@@ -227,16 +234,20 @@ def type_text(text):
 
 
 def use_layout(layout):
-    """Switches the keyboard layout with Super+Space until the Shell says it is that one."""
+    """Switches the keyboard layout with Super+Space until the Shell says it is that one. The
+    client with the keyboard gets the layout anew, and a key that follows at once may be lost,
+    as after a new keyboard (seen on a busy machine: the Ctrl+S after a switch): a Shift, which
+    does nothing, goes first."""
     for _ in range(2):
         if shell.layout() == layout:
-            return
+            break
         press(KEY_LEFTMETA, KEY_SPACE)
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline and shell.layout() != layout:
             time.sleep(0.05)
     if shell.layout() != layout:
         fail(f"Super+Space did not switch the layout to {layout}")
+    press(KEY_LEFTSHIFT)
 
 
 # ---- windows ----
@@ -248,15 +259,17 @@ def find_window(title):
     return None
 
 
-def wait_window(title, focused=True, timeout=TIMEOUT):
+def wait_window(title, focused=True, timeout=TIMEOUT, required=True):
     """The window of that title once it is shown with its size and, unless told otherwise, has
-    the keyboard."""
+    the keyboard; without it, a failure, or None when not required."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         window = find_window(title)
         if window and window["frame"]["width"] > 0 and (window["focused"] or not focused):
             return window
         time.sleep(0.05)
+    if not required:
+        return None
     fail(f"no window {title!r}{' with the keyboard' if focused else ''} within {timeout} s")
 
 
@@ -267,6 +280,23 @@ def wait_gone(title, timeout=TIMEOUT):
             return
         time.sleep(0.05)
     fail(f"window {title!r} did not close")
+
+
+def close_by_key(title, *codes):
+    """Closes the window of that title with a key. Now and then a key to a window that has
+    just taken the keyboard is lost on a busy machine (seen: the "&OK" of the help window, with
+    its title bar drawn active): a window still there 5 s later gets the key once more, which
+    is logged."""
+    press(*codes)
+    if find_window(title) is not None:
+        deadline = time.monotonic() + 5
+        while find_window(title) is not None:
+            if time.monotonic() > deadline:
+                log(f"the {title!r} window is still open 5 s after its key: pressed again")
+                press(*codes)
+                break
+            time.sleep(0.05)
+    wait_gone(title)
 
 
 class MainWindow(wl.MainWindow):
@@ -333,7 +363,12 @@ def file_dialog(form, letter, title, path, done):
     for attempt in range(1, 4):
         before = set(os.listdir(folder))
         form.key("ctrl", letter)
-        wait_window(title)
+        if not wait_window(title, timeout=5, required=False):
+            # Lost as keys after a new keymap are; a second one reaches an open dialog only if
+            # the first was merely late, and does nothing there.
+            log(f"no {title!r} dialog 5 s after its shortcut: pressed again")
+            form.key("ctrl", letter)
+            wait_window(title)
         press(KEY_LEFTCTRL, US_KEYS["a"][0])
         type_text(os.path.basename(path))
         press(KEY_ENTER)
@@ -342,8 +377,7 @@ def file_dialog(form, letter, title, path, done):
             time.sleep(0.05)
         if find_window(title):
             # A name cut short to its folder's: the dialog shows that folder and stays.
-            press(KEY_ESC)
-            wait_gone(title)
+            close_by_key(title, KEY_ESC)
             log(f"try {attempt}: the {title!r} dialog stayed open after {path!r} and Enter")
             continue
         error = False
@@ -356,8 +390,7 @@ def file_dialog(form, letter, title, path, done):
             time.sleep(0.05)
         if error:
             wait_window("Error")
-            press(KEY_ENTER)
-            wait_gone("Error")
+            close_by_key("Error", KEY_ENTER)
         stray = sorted(name for name in set(os.listdir(folder)) - before
                        if os.path.isfile(os.path.join(folder, name)))
         for name in stray:
@@ -503,10 +536,12 @@ def basic_flow(form, pointer, work, dead):
     use_layout("us")
     file_dialog(form, US_KEYS["o"][0], "Open", saved_path,
                 lambda: form.shown_board(dead) == board)
+    log("opened the saved position")
     again = os.path.join(work, "copy.lif")
     file_dialog(form, US_KEYS["s"][0], "Save As", again, saved(again, len(expected)))
     if read(again) != read(saved_path):
         fail("the opened position saves differently")
+    log("saved it again with the same bytes")
 
     # Alt+С, on the key of c in the Russian layout, starts a run and stops it again.
     generations = [board]
@@ -593,8 +628,7 @@ def placement(form, pointer, work, dead):
     for letter, title in ((US_KEYS["s"][0], "Save As"), (US_KEYS["o"][0], "Open")):
         form.key("ctrl", letter)
         check_over(wait_window(title), form, f"the {title!r} dialog")
-        press(KEY_ESC)
-        wait_gone(title)
+        close_by_key(title, KEY_ESC)
 
     # The warning of a step that changes nothing: on the empty board, "По&шагово".
     use_layout("ru")
@@ -602,8 +636,7 @@ def placement(form, pointer, work, dead):
     form.wait_board(set(), dead, "the cleared board")
     pointer.click(*form.client_point(624 + 76, 248 + 12))
     check_over(wait_window("Warning"), form, "the warning box")
-    press(KEY_ENTER)
-    wait_gone("Warning")
+    close_by_key("Warning", KEY_ENTER)
     use_layout("us")
 
     # The error box of a file that is not a position.
@@ -616,8 +649,7 @@ def placement(form, pointer, work, dead):
     type_text(os.path.basename(bad))
     press(KEY_ENTER)
     check_over(wait_window("Error"), form, "the error box")
-    press(KEY_ENTER)
-    wait_gone("Error")
+    close_by_key("Error", KEY_ENTER)
 
     # Help and about from the "&Справка" menu: the first menu opened by a click, Right moves
     # to the second with its first item, Down from there to the next past the separator.
@@ -628,8 +660,7 @@ def placement(form, pointer, work, dead):
             press(code)
         window = wait_window(title)
         check_over(window, form, f"the {title!r} window")
-        press(KEY_LEFTALT, US_KEYS["o"][0])  # its "&OK" button
-        wait_gone(title)
+        close_by_key(title, KEY_LEFTALT, US_KEYS["o"][0])  # its "&OK" button
 
 
 def main(binary):
