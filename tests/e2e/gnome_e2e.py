@@ -260,13 +260,20 @@ def find_window(title):
 
 
 def wait_window(title, focused=True, timeout=TIMEOUT, required=True):
-    """The window of that title once it is shown with its size and, unless told otherwise, has
-    the keyboard; without it, a failure, or None when not required."""
+    """The window of that title once it is shown with its size, in the same place three reads
+    running (mutter reports a new window's frame before it has placed it: seen at the top-left
+    first, then beside the main window), and, unless told otherwise, has the keyboard; without
+    it, a failure, or None when not required."""
     deadline = time.monotonic() + timeout
+    frames = []
     while time.monotonic() < deadline:
         window = find_window(title)
         if window and window["frame"]["width"] > 0 and (window["focused"] or not focused):
-            return window
+            frames = (frames + [window["frame"]])[-3:]
+            if len(frames) == 3 and frames.count(frames[0]) == 3:
+                return window
+        else:
+            frames = []
         time.sleep(0.05)
     if not required:
         return None
@@ -280,6 +287,21 @@ def wait_gone(title, timeout=TIMEOUT):
             return
         time.sleep(0.05)
     fail(f"window {title!r} did not close")
+
+
+def wait_popup(other):
+    """The frame of the open menu, once one other than that one is up and has held still for
+    three reads: a key sent to a menu before it is up is lost."""
+    deadline = time.monotonic() + TIMEOUT
+    frames = []
+    while time.monotonic() < deadline:
+        menus = [w["frame"] for w in shell.windows()
+                 if w["type"] in ("DROPDOWN_MENU", "POPUP_MENU") and w["frame"] != other]
+        frames = (frames + menus[:1])[-3:] if menus else []
+        if len(frames) == 3 and frames.count(frames[0]) == 3:
+            return frames[0]
+        time.sleep(0.05)
+    fail("no menu came up")
 
 
 def close_by_key(title, *codes):
@@ -653,14 +675,34 @@ def placement(form, pointer, work, dead):
 
     # Help and about from the "&Справка" menu: the first menu opened by a click, Right moves
     # to the second with its first item, Down from there to the next past the separator.
-    for keys_after, title in (((KEY_ENTER,), "Помощь"), ((KEY_DOWN, KEY_ENTER), "О программе")):
-        form.open_menu()
-        press(KEY_RIGHT)
-        for code in keys_after:
-            press(code)
-        window = wait_window(title)
+    # A key lost to a menu that has just opened would leave a menu open and no window: the
+    # menus are closed and it is all done once more, which is logged.
+    # Each is closed by a click on its "&OK" button: mutter does not always give a window that
+    # asks for the keyboard as it comes up the keyboard (seen with the help window on a busy
+    # machine, shown over the main window with neither of them active).
+    windows = ((KEY_ENTER,), "Помощь", (380, 502), (152 + 37, 464 + 12)), \
+        ((KEY_DOWN, KEY_ENTER), "О программе", (371, 249), (152 + 36, 216 + 12))
+    for keys_after, title, client, ok in windows:
+        for attempt in (1, 2):
+            form.open_menu()
+            file_menu = wait_popup(None)
+            press(KEY_RIGHT)
+            wait_popup(file_menu)
+            for code in keys_after:
+                press(code)
+            window = wait_window(title, focused=False, timeout=5 if attempt == 1 else TIMEOUT,
+                                 required=attempt == 2)
+            if window is not None:
+                break
+            log(f"no {title!r} window 5 s after the menu's keys: the menus closed, again")
+            press(KEY_ESC)
+            press(KEY_ESC)
         check_over(window, form, f"the {title!r} window")
-        close_by_key(title, KEY_LEFTALT, US_KEYS["o"][0])  # its "&OK" button
+        frame = window["frame"]
+        side = (frame["width"] - client[0]) // 2
+        top = frame["height"] - client[1] - side
+        pointer.click(frame["x"] + side + ok[0], frame["y"] + top + ok[1])
+        wait_gone(title)
 
 
 def main(binary):
