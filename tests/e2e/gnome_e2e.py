@@ -545,7 +545,7 @@ def basic_flow(form, pointer, work, dead):
 
     saved_path = os.path.join(work, "board.lif")
     expected = position_bytes(200, DEFAULT_RULES, board)
-    file_dialog(form, US_KEYS["s"][0], "Save As", os.path.join(work, "board"),
+    file_dialog(form, US_KEYS["s"][0], "Сохранить как", os.path.join(work, "board"),
                 saved(saved_path, len(expected)))
     if read(saved_path) != expected:
         fail(f"saved bytes differ from the position expected:\n{read(saved_path)[:200]!r}")
@@ -556,11 +556,11 @@ def basic_flow(form, pointer, work, dead):
     form.key("alt", US_KEYS["x"][0])
     form.wait_board(set(), dead, "the cleared board")
     use_layout("us")
-    file_dialog(form, US_KEYS["o"][0], "Open", saved_path,
+    file_dialog(form, US_KEYS["o"][0], "Открыть", saved_path,
                 lambda: form.shown_board(dead) == board)
     log("opened the saved position")
     again = os.path.join(work, "copy.lif")
-    file_dialog(form, US_KEYS["s"][0], "Save As", again, saved(again, len(expected)))
+    file_dialog(form, US_KEYS["s"][0], "Сохранить как", again, saved(again, len(expected)))
     if read(again) != read(saved_path):
         fail("the opened position saves differently")
     log("saved it again with the same bytes")
@@ -581,7 +581,7 @@ def basic_flow(form, pointer, work, dead):
         fail("the run did not stop on a generation of its own")
     use_layout("us")
     last = os.path.join(work, "last.lif")
-    file_dialog(form, US_KEYS["s"][0], "Save As", last, saved(last, len(expected)))
+    file_dialog(form, US_KEYS["s"][0], "Сохранить как", last, saved(last, len(expected)))
     if read(last) != position_bytes(200, DEFAULT_RULES, stopped):
         fail("the board the run stopped on saves differently from the screen")
     return stopped
@@ -647,7 +647,7 @@ def placement(form, pointer, work, dead):
     log(f"the main window moved from {before} to {form.current()['frame']}")
 
     # The dialogs: cancelled with Escape.
-    for letter, title in ((US_KEYS["s"][0], "Save As"), (US_KEYS["o"][0], "Open")):
+    for letter, title in ((US_KEYS["s"][0], "Сохранить как"), (US_KEYS["o"][0], "Открыть")):
         form.key("ctrl", letter)
         check_over(wait_window(title), form, f"the {title!r} dialog")
         close_by_key(title, KEY_ESC)
@@ -666,7 +666,7 @@ def placement(form, pointer, work, dead):
     with open(bad, "wb") as handle:
         handle.write(b"not a position\n")
     form.key("ctrl", US_KEYS["o"][0])
-    wait_window("Open")
+    wait_window("Открыть")
     press(KEY_LEFTCTRL, US_KEYS["a"][0])
     type_text(os.path.basename(bad))
     press(KEY_ENTER)
