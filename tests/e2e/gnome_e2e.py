@@ -637,12 +637,29 @@ def placement(form, pointer, work, dead):
     """Moves the main window by its title bar, then opens every dialog, box and window the
     program has: each is a child of the main window, over it."""
     before = form.current()["frame"]
-    start_point = form.title_point(before["width"] // 2)
-    pointer.drag(start_point, (start_point[0] - 200, start_point[1] + 150), 1)
+    x0, y0 = form.title_point(before["width"] // 2)
+    # Qt's title bar hands a press to mutter, which moves the window from then on: the pointer
+    # goes on only once the window has begun to follow it (on a busy machine mutter starts the
+    # move late, and a drag that is over by then moves nothing).
+    pointer.move(x0, y0)
+    pointer.button(1, True)
     deadline = time.monotonic() + TIMEOUT
+    step_number = 0
     while form.current()["frame"] == before:
         if time.monotonic() > deadline:
+            pointer.button(1, False)
             fail("the main window did not move with its title bar")
+        step_number = step_number % 10 + 1
+        pointer.move(x0 - 2 * step_number, y0 + 2 * step_number)
+        time.sleep(0.05)
+    for k in range(1, 21):
+        pointer.move(x0 - 10 * k, y0 + 150 * k // 20)
+    pointer.button(1, False)
+    frames = []
+    while len(frames) < 3 or frames.count(frames[-1]) < 3:
+        if time.monotonic() > deadline + TIMEOUT:
+            fail("the main window did not come to rest after the move")
+        frames = (frames + [form.current()["frame"]])[-3:]
         time.sleep(0.05)
     log(f"the main window moved from {before} to {form.current()['frame']}")
 
