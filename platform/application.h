@@ -2,24 +2,16 @@
 
 #include <QApplication>
 
-class QWidget;
-
 namespace hexlife {
 
 // The program's application object: an exception that escapes an event handler is shown in an
-// error box and the program goes on.
+// error box and the program goes on. A window of one fixed size keeps it (FixedSizeKeeper).
 class Application : public QApplication {
     Q_OBJECT
 
   public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
-
-  private slots:
-    void TurnBackMaximise(Qt::WindowState state);
-
-  private:
-    void FollowCompositorSize(QWidget* widget);
 };
 
 // Whether Qt's Wayland platform plugin is installed where Qt looks for plugins (the package

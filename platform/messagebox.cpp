@@ -1,5 +1,6 @@
 #include "platform/messagebox.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace hexlife {
@@ -7,6 +8,9 @@ namespace hexlife {
 namespace {
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    // A box is a child of the window it speaks for, which the window system places it over;
+    // one without (an exception's) belongs to the window the user is in.
+    if (parent == nullptr) parent = QApplication::activeWindow();
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     box.setObjectName(caption == QLatin1String("Error") ? "ErrorBox" : "WarningBox");
     box.exec();
