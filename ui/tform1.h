@@ -20,6 +20,7 @@ class QScrollBar;
 
 namespace hexlife {
 
+class FieldAccess;
 class FileDialog;
 class FramePacer;
 class PaintBox;
@@ -104,6 +105,8 @@ class TForm1 : public QMainWindow {
     void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held, QPoint pointer);
     void FieldMouseMove(Qt::MouseButtons buttons, QPoint pointer);
     void FieldMouseLeave();
+    // Space on the field, or a reader's toggle of a cell: flips it as a mouse edit would.
+    void FieldKeyToggle(std::int32_t column, std::int32_t row);
     void Timer2Timer();
 
     // Menu commands.
@@ -135,6 +138,8 @@ class TForm1 : public QMainWindow {
     FieldMouse::Surface FieldSurface();
 
     FieldMouse fieldMouse_;
+    // The field's keyboard cursor and its face to assistive technology.
+    FieldAccess* fieldAccess_;
     // Holds the window's screen updates to the display's frames.
     FramePacer* framePacer_;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/dialogkeys.h"
 #include "platform/formstyle.h"
 
 namespace hexlife {
@@ -29,6 +30,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(152, 216, 73, 25);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    new DialogKeys(this, Button1);
 
     move(388, 185);
 }
