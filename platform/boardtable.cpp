@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "core/board.h"
+#include "platform/announcer.h"
 #include "platform/dialogkeys.h"
 #include "platform/fieldaccess.h"
 #include "view/geometry.h"
@@ -203,6 +204,9 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (widget == nullptr) return nullptr;
     if (auto* access = widget->findChild<FieldAccess*>(QString(), Qt::FindDirectChildrenOnly)) {
         return new BoardTable(widget, access);
+    }
+    if (qobject_cast<Notice*>(widget) != nullptr) {
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     }
     if (widget->isWindow() &&
         widget->findChild<DialogKeys*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 #include <optional>
 
+#include "platform/announcer.h"
 #include "platform/boardtable.h"
 #include "view/geometry.h"
 
@@ -61,11 +62,6 @@ class CursorRing : public QWidget {
 
 namespace {
 
-QString KeysHint() {
-    return QStringLiteral(
-        "стрелки, Home, End, Page Up и Page Down выбирают клетку, пробел меняет её");
-}
-
 std::optional<CursorMove> MoveOfKey(const QKeyEvent& key) {
     if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return std::nullopt;
     switch (key.key()) {
@@ -96,11 +92,13 @@ FieldAccess::FieldAccess(QWidget* field)
     : QObject(field),
       field_(field),
       ring_(new CursorRing(field)),
+      announcer_(new Announcer(field)),
       active_(QAccessible::isActive()) {
     InstallAccessibleFactory();
     field_->setFocusPolicy(Qt::TabFocus);
     field_->setAccessibleName(TableName());
-    field_->setAccessibleDescription(KeysHint());
+    field_->setAccessibleDescription(QStringLiteral(
+        "стрелки, Home, End, Page Up и Page Down выбирают клетку, пробел меняет её"));
     field_->installEventFilter(this);
     ring_->Place(cursor_);
     QAccessible::installActivationObserver(this);
@@ -220,15 +218,11 @@ void FieldAccess::Stepped(const QString& generation) {
     if (active_) Announce(generation);
 }
 
-void FieldAccess::Announce(const QString& text) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    QAccessibleAnnouncementEvent announcement(field_, text);
-    QAccessible::updateAccessibility(&announcement);
-#else
-    // Qt before 6.8 has no announcements: the field's description carries the news before its
-    // keys, and its change is told (a reader speaks it while the field has the focus).
-    field_->setAccessibleDescription(text + QStringLiteral("; ") + KeysHint());
-#endif
+void FieldAccess::Announce(const QString& text) { announcer_->Say(text); }
+
+void FieldAccess::CellToggled(CellPlace place) {
+    CellsEdited();
+    if (active_) Announce(CellName(place, Cells[place.column][place.row] != 0));
 }
 
 void FieldAccess::accessibilityActiveChanged(bool active) {

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace hexlife {
 
+class Announcer;
 class CursorRing;
 
 // The board for the keyboard and for assistive technology. The field becomes one Tab stop, named
@@ -26,8 +27,9 @@ class CursorRing;
 // their state and place ("живая, столбец 12, ряд 5", counted from 1) and checked while live; the
 // hidden cells are not offered. An edit while idle sends the state change of each cell it
 // changed; a run sends none and costs nothing here, and when it ends the reader hears the
-// generation and that the run stopped. While no assistive client is connected nothing of this is
-// done at all.
+// generation and that the run stopped; a cell flipped by Space is told in the same way, as a
+// reader keeps quiet on a table cell's state change. While no assistive client is connected nothing
+// of this is done at all.
 class FieldAccess : public QObject, private QAccessible::ActivationObserver {
     Q_OBJECT
 
@@ -46,6 +48,8 @@ class FieldAccess : public QObject, private QAccessible::ActivationObserver {
 
     // Cells may have been edited one by one (mouse, keyboard): their changes are told.
     void CellsEdited();
+    // The cell was flipped from the keyboard or by a reader's action: told, and its new state said.
+    void CellToggled(CellPlace place);
     // The whole board may have changed (clear, random, open, a step): told as one change.
     void BoardChanged();
     // A run starts or ends; generation is the generation label's text at its end.
@@ -74,6 +78,7 @@ class FieldAccess : public QObject, private QAccessible::ActivationObserver {
 
     QWidget* field_;
     CursorRing* ring_;
+    Announcer* announcer_;
     CellPlace cursor_;
     bool active_;
     bool running_ = false;

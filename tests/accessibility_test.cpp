@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/announcer.h"
 #include "platform/fieldaccess.h"
 #include "platform/paintbox.h"
 #include "platform/ruleselector.h"
@@ -181,17 +182,30 @@ TEST_F(Accessibility, SpaceFlipsTheCursorsCellAsAMouseEditWouldAndTellsIt) {
     EXPECT_EQ(access->Cursor(), (CellPlace{5, 7}));
 }
 
-TEST_F(Accessibility, TheStopOfARunIsInTheFieldsDescriptionWhereQtHasNoAnnouncements) {
+// Where Qt has no announcements, the stop, a step's generation and a cell flipped by Space are
+// said by a notification that appears for a moment, and draws nothing.
+TEST_F(Accessibility, WithoutAnnouncementsANoticeSaysWhatHappened) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     GTEST_SKIP() << "Qt announces it";
 #else
+    const QImage before = form.Field->grab().toImage();
     form.ScrollBar1->setValue(2000);
     form.ButtonStart1->click();
     ++Generation;
     form.ShowGeneration();
     form.ButtonStart1->click();
-    EXPECT_TRUE(form.Field->accessibleDescription().startsWith("Поколение: 1, остановлено; "))
-        << form.Field->accessibleDescription().toStdString();
+    auto* notice = form.Field->findChild<Notice*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(notice)->role(), QAccessible::Notification);
+    EXPECT_EQ(notice->accessibleName(), "Поколение: 1, остановлено");
+    EXPECT_TRUE(notice->size().isEmpty());
+    QApplication::processEvents();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(form.Field->grab().toImage(), before);
+
+    TabToField();
+    Key(Qt::Key_Space);
+    EXPECT_EQ(notice->accessibleName(), "живая, столбец 1, ряд 1");
 #endif
 }
 

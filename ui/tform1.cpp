@@ -410,7 +410,9 @@ void TForm1::FieldMouseMove(Qt::MouseButtons buttons, QPoint pointer) {
 }
 
 void TForm1::FieldKeyToggle(std::int32_t column, std::int32_t row) {
-    if (ToggleCell({column, row}, Field->Enabled(), FieldSurface())) fieldAccess_->CellsEdited();
+    if (ToggleCell({column, row}, Field->Enabled(), FieldSurface())) {
+        fieldAccess_->CellToggled({column, row});
+    }
 }
 
 void TForm1::FieldMouseLeave() { fieldMouse_.Interrupt(); }

@@ -78,7 +78,7 @@ class Reader:
         self.keys = 0
         pyatspi.Registry.registerEventListener(
             self.on_event, "object:state-changed:checked", "object:state-changed:focused",
-            "object:property-change:accessible-description", "object:announcement")
+            "object:state-changed:showing", "object:announcement")
         pyatspi.Registry.registerKeystrokeListener(
             self.on_key, mask=pyatspi.allModifiers(),
             kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT), synchronous=True,
@@ -88,9 +88,8 @@ class Reader:
         try:
             role = event.source.getRole()
             name = event.source.name
-            # Qt's bridge sends the object with a new description, not the text.
-            data = (event.source.description if "accessible-description" in event.type
-                    else str(event.any_data))
+            # What a notification says is its name (before Qt 6.8, which announces).
+            data = name if role == self.at.ROLE_NOTIFICATION else str(event.any_data)
         except Exception:  # the object may be gone already
             role, name, data = None, "", ""
         self.events.append((event.type, event.detail1, role, name, data))
@@ -254,6 +253,9 @@ def main(binary):
     reader.wait(lambda: any(e[0] == "object:state-changed:checked" and e[3] ==
                             "живая, столбец 2, ряд 4" for e in reader.events),
                 "state change told for cell (1, 3)")
+    # And said, as a reader keeps quiet on a cell's state.
+    reader.wait(lambda: any(e[4] == "живая, столбец 2, ряд 4" for e in reader.events),
+                "word of the flipped cell for the reader")
     log("arrows and Space set the right cell")
 
     # Alt+С with the keystroke listener attached: the run starts and goes on.
@@ -280,7 +282,8 @@ def main(binary):
         fail(f"{len(checked)} cell state changes told during the run")
     reader.type("alt+Cyrillic_es")
     reader.wait(lambda: start_button.name == "Старт", "the run stopped by Alt+С")
-    stopped = reader.wait(lambda: [e for e in reader.events if "остановлено" in e[4]],
+    stopped = reader.wait(lambda: [e for e in reader.events if "остановлено" in e[4] and
+                                   (e[0] == "object:announcement" or e[1] == 1)],
                           "word of the stop for the reader")
     shown = count()
     if f"Поколение: {shown}, остановлено" not in stopped[-1][4]:
