@@ -13,9 +13,10 @@ Checked: the tree (the board a table "Поле" of 27 rows and 39 columns whose 
 state and place, the hidden cells absent; the selectors labelled by their counts, the scroll bar
 named and labelled by "Задержка, мс"; the help and about windows dialogs); Tab from the first
 focus to the board, whose first cell is then the focused one; arrows and Space setting the
-right cell, on the screen's pixels and in the tree, with its state change told; Alt+С starting
-a run that goes on, no cell's state change told during the run, Alt+С stopping it, and the stop
-told with the generation; F1 and Escape, Enter, F10 and the menu's letter to the about window
+right cell, on the screen's pixels and in the tree, with its state change told and its new name
+said (an announcement, or before Qt 6.8 a notification); Alt+С starting a run that goes on, no
+cell's state change told during the run, Alt+С stopping it, and the stop said with the
+generation; F1 and Escape, Enter, F10 and the menu's letter to the about window
 and Escape again.
 
 Needs Debian's python3 with python3-pyatspi (ctest runs it with /usr/bin/python3), dbus-daemon
@@ -242,8 +243,7 @@ def main(binary):
     # that one is flipped back.
     reader.events.clear()
     reader.type("Right", "Down", "Down", "space", "Home", "space", "space")
-    # Space is not typed again before the previous press was answered (no repeat), so three
-    # presses flip three times.
+    # Each Space is one press and one release, never a repeat: three presses, three flips.
     form.wait_board({(1, 3)}, background, "the cell set with Space")
     cell = grid.getAccessibleAt(3, 1)
     if cell.name != "живая, столбец 2, ряд 4" or not cell.getState().contains(at.STATE_CHECKED):
