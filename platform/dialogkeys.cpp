@@ -34,14 +34,17 @@ class FocusShower : public QObject {
 
 void ShowFocusOnActivation(QWidget* window) { new FocusShower(window); }
 
-DialogKeys::DialogKeys(QWidget* window, QAbstractButton* ok) : QObject(window) {
+DialogKeys::DialogKeys(QWidget* window) : QObject(window), window_(window) {
     InstallAccessibleFactory();
+    ShowFocusOnActivation(window);
+}
+
+void DialogKeys::PressWithKeys(QAbstractButton* ok) {
     for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_Return),
                                     QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut = new QShortcut(key, window);
+        auto* shortcut = new QShortcut(key, window_);
         connect(shortcut, &QShortcut::activated, ok, &QAbstractButton::click);
     }
-    ShowFocusOnActivation(window);
 }
 
 }  // namespace hexlife

@@ -16,7 +16,15 @@ class DialogKeys : public QObject {
     Q_OBJECT
 
   public:
-    DialogKeys(QWidget* window, QAbstractButton* ok);
+    // Made before anything of the window is set up: Qt may make the window's accessible
+    // interface on the first change it reports, and keeps it.
+    explicit DialogKeys(QWidget* window);
+
+    // The keys press ok.
+    void PressWithKeys(QAbstractButton* ok);
+
+  private:
+    QWidget* window_;
 };
 
 // Shows the focus of a window's controls from its activation on, as after a Tab.

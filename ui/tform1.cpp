@@ -115,6 +115,8 @@ void TForm1::CreateControls() {
     Field = new PaintBox(client);
     Field->setObjectName(QStringLiteral("Field"));
     Field->setGeometry(8, 0, 594, 545);
+    // Before anything else reports a change to Qt, which may make the field's interface then.
+    fieldAccess_ = new FieldAccess(Field);
 
     Rules1 = new QGroupBox(QStringLiteral("Правила"), client);
     Rules1->setObjectName(QStringLiteral("Rules1"));
@@ -188,7 +190,6 @@ void TForm1::CreateControls() {
     QWidget* order[] = {ButtonStep1, ButtonStart1, ComboBox1,     ComboBox2, ComboBox3,
                         ComboBox4,   ComboBox5,    ComboBox6,     ComboBox7, ButtonClear1,
                         EditDelay1,  ScrollBar1,   ButtonRandom1, Field};
-    fieldAccess_ = new FieldAccess(Field);
     for (std::size_t k = 0; k + 1 < std::size(order); ++k) setTabOrder(order[k], order[k + 1]);
     // The field, made first, comes first in Qt's chain (Tab still reaches it after random, as
     // the chain wraps): the window's first focus is named.

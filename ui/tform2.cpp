@@ -14,6 +14,7 @@ TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form2"));
+    auto* keys = new DialogKeys(this);
     SetUpForm(this, QStringLiteral("Помощь"), QSize(380, 502));
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -62,7 +63,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(152, 464, 75, 25);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    new DialogKeys(this, Button1);
+    keys->PressWithKeys(Button1);
 
     move(327, 136);
 }
