@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "platform/dialogkeys.h"
+#include "platform/fieldpalette.h"
 #include "platform/formstyle.h"
 #include "platform/paintbox.h"
 #include "view/fieldpaint.h"
@@ -75,7 +76,7 @@ TForm2::~TForm2() {
 void TForm2::Button1Click() { close(); }
 
 void TForm2::PaintBox1Paint() {
-    DrawSampleCells(PaintBox1->GetCanvas(), ToRgb(palette().color(QPalette::Button)));
+    DrawSampleCells(PaintBox1->GetCanvas(), FieldColoursOf(palette()));
 }
 
 }  // namespace hexlife

@@ -252,7 +252,8 @@ class Monkey:
 
     def dialog(self):
         """Ctrl+S or Ctrl+O; the dialog that comes (none comes during a run) is cancelled."""
-        shortcut, title = self.rng.choice([("ctrl+s", "^Save As$"), ("ctrl+o", "^Open$")])
+        shortcut, title = self.rng.choice([("ctrl+s", "^Сохранить как$"),
+                                           ("ctrl+o", "^Открыть$")])
         self.tidy()
         self.activate()
         xdo("key", shortcut)
@@ -272,7 +273,7 @@ class Monkey:
     def cancel_file_dialogs(self):
         """A file dialog is never left open: the random clicks, which land where the dialog
         covers the main window, could make a folder wherever it shows."""
-        for window in visible_windows("^(Save As|Open)$"):
+        for window in visible_windows("^(Сохранить как|Открыть)$"):
             try:
                 e2e.pointer_over(window)
             except RuntimeError:
