@@ -40,7 +40,7 @@ CellPlace MoveCursor(CellPlace from, CursorMove move) {
 bool ToggleCell(CellPlace at, bool fieldEnabled, const FieldMouse::Surface& surface) {
     if (!fieldEnabled || !FieldInputEnabled || !IsVisibleCell(at.column, at.row)) return false;
     Cells[at.column][at.row] = Cells[at.column][at.row] != 0 ? 0 : 1;
-    DrawCell(surface.canvas, at.column, at.row, surface.deadColor);
+    DrawCell(surface.canvas, at.column, at.row, surface.colours);
     return true;
 }
 
