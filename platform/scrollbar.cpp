@@ -1,6 +1,9 @@
 #include "platform/scrollbar.h"
 
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 namespace hexlife {
 
@@ -16,6 +19,18 @@ void ScrollBar::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QScrollBar::keyPressEvent(event);
+}
+
+void ScrollBar::paintEvent(QPaintEvent* event) {
+    QScrollBar::paintEvent(event);
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    // Inside the bar's own frame, round its arrows and groove.
+    focus.rect = rect().adjusted(1, 1, -1, -1);
+    focus.backgroundColor = palette().color(QPalette::Window);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }
 
 }  // namespace hexlife

@@ -3,11 +3,13 @@
 #include <QScrollBar>
 
 class QKeyEvent;
+class QPaintEvent;
 
 namespace hexlife {
 
 // A horizontal scroll bar whose arrow keys move it the way they point. Qt's scroll bar inverts
-// its controls (as a document's does), so that Right would lower the value.
+// its controls (as a document's does), so that Right would lower the value. It shows its focus
+// the way the style shows a focused control's (the styles draw none on a scroll bar).
 class ScrollBar : public QScrollBar {
     Q_OBJECT
 
@@ -16,6 +18,7 @@ class ScrollBar : public QScrollBar {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace hexlife

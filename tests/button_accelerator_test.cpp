@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -145,6 +146,64 @@ TEST_F(ButtonAcceleratorTest, KeysOfAnotherWindowAreLeftAlone) {
     otherEdit->setFocus();
     TypeAlt(otherEdit, u'С');
     EXPECT_EQ(clicks.count(), 0);
+}
+
+// Qt's accessibility bridge, while an assistive client listens for keys, takes every key event
+// the window system delivers, asks the client, and posts a copy back when the client does not
+// keep the key; Qt offers that copy as a shortcut once more. Here an application filter does the
+// same to the test's keys: the button is still pressed once per key press, and not at all for a
+// key the client keeps.
+class KeyReposter : public QObject {
+  public:
+    explicit KeyReposter(bool keep) : keep_(keep) { qApp->installEventFilter(this); }
+    ~KeyReposter() override { qApp->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The bridge sees each key first where the window system delivers it: the window.
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (!key || !event->spontaneous() || watched->isWidgetType()) return false;
+        const auto* original = static_cast<QKeyEvent*>(event);
+        if (!keep_) {
+            QCoreApplication::postEvent(
+                watched,
+                new QKeyEvent(original->type(), original->key(), original->modifiers(),
+                              original->text(), original->isAutoRepeat(), original->count()));
+        }
+        return true;
+    }
+
+  private:
+    bool keep_;
+};
+
+TEST_F(ButtonAcceleratorTest, OncePerKeyPressWhenTheAccessibilityBridgePostsKeysAgain) {
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    edit->setFocus();
+    // As the window system delivers it: through the window, its shortcuts first.
+    const auto TypeAlt = [this](QWidget*, char16_t upper) {
+        QTest::sendKeyEvent(QTest::Click, window.windowHandle(), static_cast<Qt::Key>(upper),
+                            QString(QChar(upper).toLower()), Qt::AltModifier);
+    };
+    {
+        KeyReposter bridge(false);
+        for (int press = 1; press <= 3; ++press) {
+            TypeAlt(edit, u'С');
+            QCoreApplication::processEvents();
+            EXPECT_EQ(clicks.count(), press);
+            EXPECT_EQ(edit->text().toStdString(), "text");
+        }
+    }
+    {
+        KeyReposter client(true);
+        TypeAlt(edit, u'С');
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clicks.count(), 3) << "the client kept the key";
+    }
+    TypeAlt(edit, u'С');
+    EXPECT_EQ(clicks.count(), 4);
+    QTest::keyClick(edit, Qt::Key_X);
+    EXPECT_EQ(edit->text().toStdString(), "textx");
 }
 
 }  // namespace

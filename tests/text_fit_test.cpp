@@ -121,7 +121,7 @@ std::vector<ControlRow> ControlsWithText() {
     static const char* const help[] = {"Label1",  "Label2",  "Label3", "Label4",  "Label12",
                                        "Label5",  "Label13", "Label6", "Label14", "Label11",
                                        "Label15", "Label7",  "Label8", "Label16", "Label10",
-                                       "Label9",  "Label17", "Label18"};
+                                       "Label9",  "Label17", "Label18", "Label19"};
     for (const char* name : help) rows.push_back({Window::Help, name, Kind::Label});
     static const char* const about[] = {"Label1", "Label2", "Label3", "Label5",
                                         "Label6", "Label7", "Label8"};

@@ -366,17 +366,25 @@ class MainWindowTabOrder : public MainWindowLayout {
 };
 
 TEST_F(MainWindowTabOrder, TabSkipsTheDisabledDelayBoxAndWrapsAround) {
-    ExpectFocusSequence(
-        Qt::Key_Tab,
-        {"ButtonStart1", "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5",
-         "ComboBox6", "ComboBox7", "ButtonClear1", "ScrollBar1", "ButtonRandom1", "ButtonStep1"});
+    ExpectFocusSequence(Qt::Key_Tab,
+                        {"ButtonStart1", "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4",
+                         "ComboBox5", "ComboBox6", "ComboBox7", "ButtonClear1", "ScrollBar1",
+                         "ButtonRandom1", "Field", "ButtonStep1"});
 }
 
 TEST_F(MainWindowTabOrder, ShiftTabGoesBackTheSameWay) {
-    ExpectFocusSequence(
-        Qt::Key_Backtab,
-        {"ButtonRandom1", "ScrollBar1", "ButtonClear1", "ComboBox7", "ComboBox6", "ComboBox5",
-         "ComboBox4", "ComboBox3", "ComboBox2", "ComboBox1", "ButtonStart1", "ButtonStep1"});
+    ExpectFocusSequence(Qt::Key_Backtab,
+                        {"Field", "ButtonRandom1", "ScrollBar1", "ButtonClear1", "ComboBox7",
+                         "ComboBox6", "ComboBox5", "ComboBox4", "ComboBox3", "ComboBox2",
+                         "ComboBox1", "ButtonStart1", "ButtonStep1"});
+}
+
+// The window opens with the focus where it opened before the field took Tab stops.
+TEST_F(MainWindowLayout, TheFirstFocusIsTheStepButton) {
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(FocusedName(), "ButtonStep1");
 }
 
 TEST_F(MainWindowTabOrder, EnabledDelayBoxTakesItsPlaceBetweenClearAndScrollBar) {
@@ -474,6 +482,7 @@ TEST_F(SecondaryWindows, HelpWindowLayout) {
         {"Label9",  {112, 336, 70, 13},  "живая клетка", 11, false},
         {"Label17", {8, 384, 236, 13},   "Левой кнопкой мыши ставить \"живую\" клетку", 11, false},
         {"Label18", {8, 416, 253, 13},   "Правой кнопкой мыши ставить \"мертвую\" клетку", 11, false},
+        {"Label19", {8, 440, 349, 13},   "С клавиатуры: Tab до поля, стрелки выбирают клетку, пробел меняет её", 11, false},
     };
     // clang-format on
     ExpectWindowLabels(&help, labels);

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <sstream>
 #include <string>
 
@@ -20,6 +21,8 @@
 #include "files/lifname.h"
 #include "files/position.h"
 #include "platform/buttonaccelerator.h"
+#include "platform/dialogkeys.h"
+#include "platform/fieldaccess.h"
 #include "platform/fieldinput.h"
 #include "platform/fieldpalette.h"
 #include "platform/filedialog.h"
@@ -33,6 +36,7 @@
 #include "platform/scrollbar.h"
 #include "platform/timer.h"
 #include "platform/wholefile.h"
+#include "view/boardcursor.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
 
@@ -51,6 +55,14 @@ constexpr int InputPause = 100;
 const char* const PositionFilter = "*.lif|*.lif";
 // The generation label's place; it widens as the number grows.
 constexpr QRect IterPlace(624, 520, 62, 13);
+
+// What a reader says for a rule's digit: the count of live neighbours it is for.
+QString NeighbourCount(int count) {
+    static const char* const texts[] = {"0 живых соседей", "1 живой сосед",  "2 живых соседа",
+                                        "3 живых соседа",  "4 живых соседа", "5 живых соседей",
+                                        "6 живых соседей"};
+    return QString::fromUtf8(texts[count]);
+}
 
 const char* const StoppedText = "На поле перестали происходить изменения. Процесс остановлен.";
 
@@ -90,6 +102,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(framePacer_, &FramePacer::Repainting, Field, &PaintBox::DrawPending);
     // "&Старт" and the menu "&Справка" both mark С; the button comes first.
     new ButtonAccelerator(this, ButtonStart1);
+    ShowFocusOnActivation(this);
     FormCreate();
 }
 
@@ -107,6 +120,8 @@ void TForm1::CreateControls() {
     Field->setObjectName(QStringLiteral("Field"));
     Field->setGeometry(8, 0, 594, 545);
     FieldMouseInput = new FieldInput(Field);
+    // Before anything else reports a change to Qt, which may make the field's interface then.
+    fieldAccess_ = new FieldAccess(Field);
 
     Rules1 = new QGroupBox(QStringLiteral("Правила"), client);
     Rules1->setObjectName(QStringLiteral("Rules1"));
@@ -125,6 +140,9 @@ void TForm1::CreateControls() {
         box->setGeometry(56, 24 + 24 * k, 73, 21);
         box->SetItemHeight(13);
         box->SetItemIndex(DefaultRules[k]);
+        // A reader says the count with the rule: the digit's label names the selector.
+        RuleLabels[k]->setBuddy(box);
+        RuleLabels[k]->setAccessibleName(NeighbourCount(k));
         *boxes[k] = box;
     }
 
@@ -153,6 +171,8 @@ void TForm1::CreateControls() {
     ScrollBar1->setSingleStep(1);
     ScrollBar1->setPageStep(1);
     ScrollBar1->setFocusPolicy(Qt::StrongFocus);
+    LabelDelay->setBuddy(ScrollBar1);
+    ScrollBar1->setAccessibleName(LabelDelay->text());
 
     Iter1 = new FittingLabel(QStringLiteral("Поколение: "), client);
     Iter1->setObjectName(QStringLiteral("Iter1"));
@@ -173,11 +193,14 @@ void TForm1::CreateControls() {
     SaveDialog1->SetFilter(QString::fromLatin1(PositionFilter));
 
     // Tab order: step, start, the rule selectors, clear, (the disabled delay box), scroll bar,
-    // random.
-    QWidget* order[] = {ButtonStep1, ButtonStart1, ComboBox1,    ComboBox2, ComboBox3,
-                        ComboBox4,   ComboBox5,    ComboBox6,    ComboBox7, ButtonClear1,
-                        EditDelay1,  ScrollBar1,   ButtonRandom1};
+    // random, the field.
+    QWidget* order[] = {ButtonStep1, ButtonStart1, ComboBox1,     ComboBox2, ComboBox3,
+                        ComboBox4,   ComboBox5,    ComboBox6,     ComboBox7, ButtonClear1,
+                        EditDelay1,  ScrollBar1,   ButtonRandom1, Field};
     for (std::size_t k = 0; k + 1 < std::size(order); ++k) setTabOrder(order[k], order[k + 1]);
+    // The field, made first, comes first in Qt's chain (Tab still reaches it after random, as
+    // the chain wraps): the window's first focus is named.
+    ButtonStep1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::CreateMenu() {
@@ -199,6 +222,14 @@ void TForm1::CreateMenu() {
     Help1 = AddItem(HelpMain, "Help1", QStringLiteral("&Помощь"));
     N5 = AddSeparator(HelpMain, "N5");
     About1 = AddItem(HelpMain, "About1", QStringLiteral("&О программе"));
+
+    // The desktops' keys for the menu bar and the help, whatever the style makes of Alt alone;
+    // the menus show no shortcut for them.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, bar,
+            [this] { menuBar()->setActiveAction(File1->menuAction()); });
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(helpKey, &QShortcut::activated, this, &TForm1::Help1Click);
 }
 
 // Every event of the window's controls, and the handler it goes to.
@@ -208,6 +239,7 @@ void TForm1::ConnectEvents() {
     connect(FieldMouseInput, &FieldInput::MouseMove, this, &TForm1::FieldMouseMove);
     connect(FieldMouseInput, &FieldInput::MouseUp, this, &TForm1::FieldMouseUp);
     connect(FieldMouseInput, &FieldInput::MouseLeave, this, &TForm1::FieldMouseLeave);
+    connect(fieldAccess_, &FieldAccess::ToggleWanted, this, &TForm1::FieldKeyToggle);
     for (RuleSelector* box : RuleBoxes()) {
         connect(box, &RuleSelector::Change, this, &TForm1::ResetLife);
     }
@@ -258,6 +290,7 @@ void TForm1::SetIdleControls() {
     ButtonRandom1->setEnabled(true);
     FieldMouseInput->SetAcceptsNewInput(true);
     EnableRuleBoxes(true);
+    fieldAccess_->RunStopped(Iter1->text());
 }
 
 void TForm1::SetRunningControls() {
@@ -267,6 +300,7 @@ void TForm1::SetRunningControls() {
     ButtonRandom1->setEnabled(false);
     FieldMouseInput->SetAcceptsNewInput(false);
     EnableRuleBoxes(false);
+    fieldAccess_->RunStarted();
 }
 
 void TForm1::MakeGeneration() {
@@ -274,6 +308,7 @@ void TForm1::MakeGeneration() {
     ShowGeneration();
     NextGeneration();
     DrawAllCells();
+    fieldAccess_->BoardChanged();
     if (FieldStable) {
         Timer1->SetEnabled(false);
         ShowFieldNow();
@@ -284,7 +319,10 @@ void TForm1::MakeGeneration() {
 
 void TForm1::ShowFieldNow() { framePacer_->ShowNow(); }
 
-void TForm1::ButtonStep1Click() { MakeGeneration(); }
+void TForm1::ButtonStep1Click() {
+    MakeGeneration();
+    fieldAccess_->Stepped(Iter1->text());
+}
 
 void TForm1::ButtonStart1Click() {
     if (Timer1->Enabled()) {
@@ -313,12 +351,14 @@ void TForm1::ButtonClear1Click() {
     ClearField();
     ShowGeneration();
     DrawAllCells();
+    fieldAccess_->BoardChanged();
 }
 
 void TForm1::ButtonRandom1Click() {
     RandomFill();
     ShowGeneration();
     DrawAllCells();
+    fieldAccess_->BoardChanged();
 }
 
 void TForm1::ScrollBarChange() {
@@ -368,10 +408,18 @@ void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held) {
                                  : button == Qt::RightButton ? MouseButton::Right
                                                              : MouseButton::Other;
     fieldMouse_.Release(FieldPointer(), released, Held(held), FieldSurface());
+    fieldAccess_->CellsEdited();
 }
 
 void TForm1::FieldMouseMove(Qt::MouseButtons buttons) {
     fieldMouse_.Move(FieldPointer(), Held(buttons), FieldSurface());
+    fieldAccess_->CellsEdited();
+}
+
+void TForm1::FieldKeyToggle(std::int32_t column, std::int32_t row) {
+    if (ToggleCell({column, row}, FieldMouseInput->AcceptsNewInput(), FieldSurface())) {
+        fieldAccess_->CellToggled({column, row});
+    }
 }
 
 void TForm1::FieldMouseLeave() { fieldMouse_.Interrupt(); }
@@ -400,6 +448,7 @@ void TForm1::Save1Click() {
 void TForm1::Open1Click() {
     FieldInputEnabled = false;
     if (OpenDialog1->Execute()) OpenPosition(OpenDialog1->FileName());
+    fieldAccess_->BoardChanged();
     Timer2->SetEnabled(true);
 }
 
@@ -438,6 +487,7 @@ void TForm1::OpenFileArgument(const QString& argument) {
     FieldInputEnabled = false;
     // The dialog hands over a full path; a relative name here is taken from the working folder.
     OpenPosition(QFileInfo(argument).absoluteFilePath());
+    fieldAccess_->BoardChanged();
     Timer2->SetEnabled(true);
 }
 

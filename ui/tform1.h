@@ -20,6 +20,7 @@ class QScrollBar;
 
 namespace hexlife {
 
+class FieldAccess;
 class FieldInput;
 class FileDialog;
 class FittingLabel;
@@ -109,6 +110,8 @@ class TForm1 : public QMainWindow {
     void FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held);
     void FieldMouseMove(Qt::MouseButtons buttons);
     void FieldMouseLeave();
+    // Space on the field, or a reader's toggle of a cell: flips it as a mouse edit would.
+    void FieldKeyToggle(std::int32_t column, std::int32_t row);
     void Timer2Timer();
 
     // Menu commands.
@@ -141,6 +144,8 @@ class TForm1 : public QMainWindow {
     Point FieldPointer() const;
 
     FieldMouse fieldMouse_;
+    // The field's keyboard cursor and its face to assistive technology.
+    FieldAccess* fieldAccess_;
     // Holds the window's screen updates to the display's frames.
     FramePacer* framePacer_;
 };

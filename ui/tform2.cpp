@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/dialogkeys.h"
 #include "platform/fieldpalette.h"
 #include "platform/formstyle.h"
 #include "platform/paintbox.h"
@@ -14,6 +15,7 @@ TForm2* Form2 = nullptr;
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form2"));
+    auto* keys = new DialogKeys(this);
     SetUpForm(this, QStringLiteral("Помощь"), QSize(380, 502));
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -53,11 +55,16 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
              QRect(8, 384, 236, 13));
     AddLabel(this, "Label18", QStringLiteral("Правой кнопкой мыши ставить \"мертвую\" клетку"),
              QRect(8, 416, 253, 13));
+    // The board from the keyboard, in the free line between the mouse's lines and the button.
+    AddLabel(this, "Label19",
+             QStringLiteral("С клавиатуры: Tab до поля, стрелки выбирают клетку, пробел меняет её"),
+             QRect(8, 440, 349, 13));
 
     Button1 = new QPushButton(QStringLiteral("&OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(152, 464, 75, 25);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    keys->PressWithKeys(Button1);
 
     move(327, 136);
 }

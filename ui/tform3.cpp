@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/dialogkeys.h"
 #include "platform/formstyle.h"
 
 namespace hexlife {
@@ -11,6 +12,7 @@ TForm3* Form3 = nullptr;
 
 TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form3"));
+    auto* keys = new DialogKeys(this);
     SetUpForm(this, QStringLiteral("О программе"), QSize(371, 249));
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -29,6 +31,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent) {
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(152, 216, 73, 25);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    keys->PressWithKeys(Button1);
 
     move(388, 185);
 }
