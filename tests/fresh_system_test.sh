@@ -5,6 +5,8 @@
 #
 #   fresh_system_test.sh running CHECKOUT     scripts/setup running and scripts/run
 #   fresh_system_test.sh build-deps CHECKOUT  build-essential, apt-get build-dep, scripts/package
+#   fresh_system_test.sh older-package CHECKOUT DEB   the package of an older release installs
+#                                                      and shows its window (needs Xvfb, xdotool)
 #
 # running: a user who is neither root nor has sudo gets the apt-get line to run as root and a
 # failure; as root, scripts/setup running asks apt for no package that only the tests or the
@@ -36,6 +38,26 @@ if [ "$mode" = build-deps ]; then
     [ -z "$out" ] || fail "after apt-get build-dep, scripts/setup packaging still installs: $out"
     scripts/package
     echo "fresh_system_test: the source package built with only its Build-Depends"
+    exit 0
+fi
+
+if [ "$mode" = older-package ]; then
+    deb=$3
+    DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "$deb" >/dev/null ||
+        fail "$deb does not install"
+    [ "$(dpkg-query -W -f='${Version}' hexlife)" = "$(dpkg-deb -f "$deb" Version)" ] ||
+        fail "$deb is not what is installed"
+    runtime=$(mktemp -d)
+    chmod 700 "$runtime"
+    scripts/xvfb bash -c '
+        XDG_RUNTIME_DIR=$1 QT_QPA_PLATFORM=xcb /usr/games/hexlife >"$1/log" 2>&1 &
+        app=$!
+        window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Гексагональная игра" | head -n 1) || true
+        kill "$app"
+        wait "$app" || true
+        [ -n "$window" ] || { cat "$1/log" >&2; exit 1; }
+    ' bash "$runtime" || fail "the installed $deb showed no main window"
+    echo "fresh_system_test: $(basename "$deb") installs and shows its window here"
     exit 0
 fi
 
@@ -77,18 +99,20 @@ version=$(cd "$elsewhere" && "$checkout/scripts/run" --version 2>/dev/null | tai
     fail "scripts/run --version from another folder said '$version'"
 rm -rf "$elsewhere"
 
-# Removal: what setup installed goes, with what only it needed. apt keeps a package that one
-# the system had before recommends (libc6 recommends libidn2-0, say); nothing else may stay.
+# Removal: what setup installed goes, with what only it needed. apt keeps what a package the
+# system had before recommends (libc6 recommends libidn2-0, say) and what that depends on: such
+# a package was installed as a dependency and autoremove would not take it; nothing else stays.
 noted=$(cat /var/lib/hexlife-setup/installed)
 scripts/setup --remove >/dev/null < <(yes)
 after=$(installed)
 missing=$(comm -23 <(echo "$before") <(echo "$after"))
 [ -z "$missing" ] || fail "scripts/setup --remove also removed: $missing"
-wanted_before=$(dpkg-query -W -f='${Recommends}, ${Suggests}\n' $before | tr ',|' '\n\n' |
-    sed 's/^ *//; s/[ :(].*//' | sort -u)
-for p in $(comm -13 <(echo "$before") <(echo "$after")); do
-    grep -qx "$p" <<<"$wanted_before" || fail "after scripts/setup --remove $p is still installed"
-    grep -qx "$p" <<<"$noted" && fail "scripts/setup --remove left $p, which it had installed"
-    echo "fresh_system_test: apt keeps $p, which a package of the fresh system recommends"
-done
+kept=$(comm -13 <(echo "$before") <(echo "$after"))
+left=$(comm -12 <(echo "$kept") <(sort <<<"$noted"))
+[ -z "$left" ] || fail "scripts/setup --remove left what it had installed: $left"
+by_hand=$(comm -23 <(echo "$kept") <(apt-mark showauto | sort))
+[ -z "$by_hand" ] || fail "after scripts/setup --remove these stay as installed by hand: $by_hand"
+more=$(apt-get -s autoremove | sed -n 's/^Remv \([^ ]*\).*/\1/p')
+[ -z "$more" ] || fail "after scripts/setup --remove apt would still autoremove: $more"
+[ -z "$kept" ] || echo "fresh_system_test: apt keeps, for what the fresh system recommends:" $kept
 echo "fresh_system_test: scripts/setup running, scripts/run and scripts/setup --remove on a fresh system"
