@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes bench/RESULTS.md and the README's Performance table from the files scripts/bench
+"""Writes bench/RESULTS.md and the table in docs/performance.md from the files scripts/bench
 collected.
 
-Usage: report.py OUT_DIR RESULTS_MD README_MD
+Usage: report.py OUT_DIR RESULTS_MD PERFORMANCE_MD
 """
 
 import json
@@ -12,7 +12,7 @@ import statistics
 import sys
 from datetime import datetime, timezone
 
-out, results_path, readme_path = sys.argv[1:4]
+out, results_path, table_path = sys.argv[1:4]
 
 
 def read(name):
@@ -353,8 +353,8 @@ for r in info:
 missed = [r for r in rows if r[4] != "yes"]
 lines.append("")
 if missed:
-    lines.append("Goals missed in this run: " + "; ".join(r[0] for r in missed) + ". See the "
-                 "README's Performance section for what holds them back.")
+    lines.append("Goals missed in this run: " + "; ".join(r[0] for r in missed) + ". See "
+                 "docs/performance.md for what holds them back.")
 else:
     lines.append("Every goal was met in this run.")
 # What is written by hand below the marker (a profile, say) is kept.
@@ -368,10 +368,10 @@ if os.path.exists(results_path):
 with open(results_path, "w", encoding="utf-8") as f:
     f.write("\n".join(lines) + "\n" + ("\n" + kept if kept else ""))
 
-# The README's table, between its two marker lines.
+# The table of docs/performance.md, between its two marker lines.
 start_mark = "<!-- performance table: written by scripts/bench -->"
 end_mark = "<!-- end of the performance table -->"
-with open(readme_path, encoding="utf-8") as f:
+with open(table_path, encoding="utf-8") as f:
     text = f.read()
 if start_mark in text and end_mark in text:
     table = [start_mark,
@@ -383,5 +383,5 @@ if start_mark in text and end_mark in text:
     table.append(end_mark)
     before = text[:text.index(start_mark)]
     after = text[text.index(end_mark) + len(end_mark):]
-    with open(readme_path, "w", encoding="utf-8") as f:
+    with open(table_path, "w", encoding="utf-8") as f:
         f.write(before + "\n".join(table) + after)
