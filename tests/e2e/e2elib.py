@@ -786,14 +786,22 @@ class SwayMainWindow(Board):
         self.keyboard.key(name)
 
 
+# After the typed name, Tab and then Enter. The name field's completer may open its list of
+# matching names while the dialog reads the folder (an existing file's name always matches),
+# and an Enter that comes while the list is open only closes the list: at random under load.
+# Tab closes the list when it is open, and otherwise takes the focus to the file type, where
+# Enter presses the dialog's default button all the same.
+ACCEPT_KEYS = ["Tab", "Return"]
+
+
 def file_dialog(form, shortcut, title, path):
-    """Opens a file dialog with its shortcut, types the full path and presses Enter."""
+    """Opens a file dialog with its shortcut, types the full path and accepts it."""
     form.key(shortcut)
     dialog = wait_window(title)
     pointer_over(dialog)
     wait_focus(dialog, f"the {title} dialog")
     type_text(path)
-    keys("Return")
+    keys(*ACCEPT_KEYS)
     wait_gone(dialog)
 
 

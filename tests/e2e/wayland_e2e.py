@@ -70,7 +70,8 @@ def file_dialog(form, key, title, path):
     e2e.sway_window(title)
     form.keyboard.key("ctrl+a")
     form.keyboard.type_text(path)
-    form.keyboard.key("Return")
+    for key in e2e.ACCEPT_KEYS:
+        form.keyboard.key(key)
     e2e.sway_gone(title)
 
 
