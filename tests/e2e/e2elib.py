@@ -786,12 +786,28 @@ class SwayMainWindow(Board):
         self.keyboard.key(name)
 
 
-# After the typed name, Tab and then Enter. The name field's completer may open its list of
-# matching names while the dialog reads the folder (an existing file's name always matches),
-# and an Enter that comes while the list is open only closes the list: at random under load.
-# Tab closes the list when it is open, and otherwise takes the focus to the file type, where
-# Enter presses the dialog's default button all the same.
+# A name typed into a file dialog: its name field's completer reads each folder of the path in
+# the background and, when a folder's reading ends while the typed name matches nothing, opens
+# its list (seen under load: the list of "/" over a whole typed path); an Enter that comes while
+# the list is open only closes the list. So the name is typed once for the folders to be read,
+# until the screen holds still, and then typed again over it, when every folder is known; then
+# Tab (which closes a list that shows, and otherwise takes the focus to the file type) and Enter,
+# which presses the dialog's default button.
 ACCEPT_KEYS = ["Tab", "Return"]
+HOLD_STILL = 0.5  # seconds the screen must not change for the folders to count as read
+
+
+def held_still(shot, what):
+    """Waits until two shots HOLD_STILL apart are the same."""
+    last = [shot()]
+
+    def same():
+        time.sleep(HOLD_STILL)
+        now = shot()
+        agreed = now == last[0]
+        last[0] = now
+        return agreed
+    wait_for(same, what, every=0)
 
 
 def file_dialog(form, shortcut, title, path):
@@ -800,6 +816,9 @@ def file_dialog(form, shortcut, title, path):
     dialog = wait_window(title)
     pointer_over(dialog)
     wait_focus(dialog, f"the {title} dialog")
+    type_text(path)
+    held_still(lambda: screenshot("root"), f"the {title} dialog holding still")
+    keys("ctrl+a")
     type_text(path)
     keys(*ACCEPT_KEYS)
     wait_gone(dialog)

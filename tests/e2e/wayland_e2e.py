@@ -68,8 +68,11 @@ def file_dialog(form, key, title, path):
     keyboard, and presses Enter."""
     form.key(key)
     e2e.sway_window(title)
-    form.keyboard.key("ctrl+a")
-    form.keyboard.type_text(path)
+    whole = {"x": 0, "y": 0, "width": e2e.SWAY_OUTPUT[0], "height": e2e.SWAY_OUTPUT[1]}
+    for _ in range(2):  # once for the folders to be read, and then over it (see e2elib)
+        form.keyboard.key("ctrl+a")
+        form.keyboard.type_text(path)
+        e2e.held_still(lambda: e2e.grim(whole), f"the {title} dialog holding still")
     for key in e2e.ACCEPT_KEYS:
         form.keyboard.key(key)
     e2e.sway_gone(title)
