@@ -17,44 +17,19 @@
  *
  * A character or key outside the keymap is an error, not a key sent some other way. */
 #define _GNU_SOURCE
-#include <linux/input-event-codes.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include "client.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
 static struct zwp_virtual_keyboard_manager_v1* manager;
 static struct wl_seat* seat;
-
-static void Global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                   uint32_t version) {
-    (void)data;
-    (void)version;
-    if (strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
-        manager = wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1);
-    else if (strcmp(interface, wl_seat_interface.name) == 0 && seat == NULL)
-        seat = wl_registry_bind(registry, name, &wl_seat_interface, 1);
-}
-
-static void GlobalRemove(void* data, struct wl_registry* registry, uint32_t name) {
-    (void)data;
-    (void)registry;
-    (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {Global, GlobalRemove};
-
-static uint32_t Now(void) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (uint32_t)(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-}
 
 /* The keys: the named ones first, then one per character. Key k has the evdev code k + 1, which
  * XKB numbers k + 9. */
@@ -166,14 +141,10 @@ int main(int argc, char** argv) {
         }
         if (KeyOfCharacter(c) < 0) characters[characterCount++] = (uint32_t)c;
     }
-    display = wl_display_connect(NULL);
-    if (display == NULL) {
-        fprintf(stderr, "virtual_keyboard: no Wayland display\n");
-        return 1;
-    }
-    struct wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registry_listener, NULL);
-    wl_display_roundtrip(display);
+    struct Wanted wanted[] = {{&zwp_virtual_keyboard_manager_v1_interface, (void**)&manager},
+                              {&wl_seat_interface, (void**)&seat}};
+    display = ConnectAndBind("virtual_keyboard", wanted, 2);
+    if (display == NULL) return 1;
     if (manager == NULL || seat == NULL) {
         fprintf(stderr, "virtual_keyboard: the compositor has no virtual-keyboard protocol\n");
         return 1;
