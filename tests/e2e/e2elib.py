@@ -788,12 +788,12 @@ class SwayMainWindow(Board):
 
 # A name typed into a file dialog: its name field's completer reads each folder of the path in
 # the background and, when a folder's reading ends while the typed name matches nothing, opens
-# its list (seen under load: the list of "/" over a whole typed path); an Enter that comes while
-# the list is open only closes the list. So the name is typed once for the folders to be read,
-# until the screen holds still, and then typed again over it, when every folder is known; then
-# Tab (which closes a list that shows, and otherwise takes the focus to the file type) and Enter,
-# which presses the dialog's default button.
-ACCEPT_KEYS = ["Tab", "Return"]
+# its list (seen under load: the list of "/" over a whole typed path); and a name that matches a
+# file opens the list at once. While the list is open, Enter only closes it. So the name is typed
+# once for the folders to be read, until the screen holds still, and then typed again over it,
+# when every folder is known and the list opens at once or not at all. If it is open, Tab closes
+# it (the name field leaves Tab to the completer then, and keeps the focus); then Enter in the
+# name field accepts the name, as the dialog's default button may still be disabled.
 HOLD_STILL = 0.5  # seconds the screen must not change for the folders to count as read
 
 
@@ -816,11 +816,16 @@ def file_dialog(form, shortcut, title, path):
     dialog = wait_window(title)
     pointer_over(dialog)
     wait_focus(dialog, f"the {title} dialog")
-    type_text(path)
-    held_still(lambda: screenshot("root"), f"the {title} dialog holding still")
-    keys("ctrl+a")
-    type_text(path)
-    keys(*ACCEPT_KEYS)
+    before = set(visible_windows(".*"))
+    for _ in range(2):
+        keys("ctrl+a")
+        type_text(path)
+        held_still(lambda: screenshot("root"), f"the {title} dialog holding still")
+    for completer_list in set(visible_windows(".*")) - before:
+        log(f"the {title} dialog's completer list is open: Tab closes it")
+        keys("Tab")
+        wait_gone(completer_list)
+    keys("Return")
     wait_gone(dialog)
 
 

@@ -65,16 +65,23 @@ def popup_closed_by(form, open_popup, close):
 
 def file_dialog(form, key, title, path):
     """Opens a file dialog with its shortcut, types the full path once the dialog has the
-    keyboard, and presses Enter."""
+    keyboard, and accepts it (see e2elib.file_dialog). The completer's list, which is not in
+    sway's tree, shows on the screen over the row of the file type, below the name."""
     form.key(key)
-    e2e.sway_window(title)
+    rect = e2e.sway_window(title)["rect"]
+    file_type_row = {"x": rect["x"] + rect["width"] // 5, "y": rect["y"] + rect["height"] - 30,
+                     "width": rect["width"] * 2 // 5, "height": 10}
+    before = e2e.grim(file_type_row)
     whole = {"x": 0, "y": 0, "width": e2e.SWAY_OUTPUT[0], "height": e2e.SWAY_OUTPUT[1]}
-    for _ in range(2):  # once for the folders to be read, and then over it (see e2elib)
+    for _ in range(2):
         form.keyboard.key("ctrl+a")
         form.keyboard.type_text(path)
         e2e.held_still(lambda: e2e.grim(whole), f"the {title} dialog holding still")
-    for key in e2e.ACCEPT_KEYS:
-        form.keyboard.key(key)
+    if e2e.grim(file_type_row) != before:
+        log(f"the {title} dialog's completer list is open: Tab closes it")
+        form.keyboard.key("Tab")
+        e2e.wait_for(lambda: e2e.grim(file_type_row) == before, "the completer's list closing")
+    form.keyboard.key("Return")
     e2e.sway_gone(title)
 
 
