@@ -264,19 +264,20 @@ def xdo_ok(*args):
 
 
 def visible_windows(name):
-    code, out = xdo("search", "--onlyvisible", "--name", name)
-    return [int(w) for w in out.split()] if code == 0 else []
+    """The visible windows whose title matches. xdotool's search ends with an X error when a
+    window it looks at goes away meanwhile (a menu closing): that search saw nothing, and is
+    made again."""
+    while True:
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        if "X Error" not in result.stderr:
+            return [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
 
 
 def wait_window(name, timeout=TIMEOUT):
-    """The first visible window whose title matches, waited for with xdotool's own polling."""
-    try:
-        code, out = xdo("search", "--sync", "--onlyvisible", "--name", name, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        code, out = 1, ""
-    if code != 0 or not out.split():
-        fail(f"no window named {name!r} within {timeout} s")
-    return int(out.split()[0])
+    """The first visible window whose title matches."""
+    return wait_for(lambda: next(iter(visible_windows(name)), None),
+                    f"a window named {name!r}", timeout)
 
 
 def wait_new_window(before, timeout=TIMEOUT):
@@ -810,6 +811,27 @@ def held_still(shot, what):
     wait_for(same, what, every=0)
 
 
+def dialog_shot(grab, x, y, width, height, screen_height):
+    """A file dialog and what lies below it, where the completer's list may reach, from
+    grab(x, y, width, height) giving (width, height, rgb bytes); without the rows of the name
+    field, where the text cursor blinks."""
+    below = min(height + 200, screen_height - y)
+    shot_width, _, pixels = grab(x, y, width, below)
+    row = shot_width * 3
+    top, bottom = height - 66, height - 42  # the name field's rows
+    return pixels[:top * row] + pixels[bottom * row:below * row]
+
+
+def x_region(x, y, width, height):
+    return _ppm(subprocess.run(["import", "-window", "root", "-crop",
+                                f"{width}x{height}+{x}+{y}", "-depth", "8", "ppm:-"],
+                               capture_output=True, timeout=TIMEOUT).stdout)
+
+
+def sway_region(x, y, width, height):
+    return grim({"x": x, "y": y, "width": width, "height": height})
+
+
 def file_dialog(form, shortcut, title, path):
     """Opens a file dialog with its shortcut, types the full path and accepts it."""
     form.key(shortcut)
@@ -817,10 +839,13 @@ def file_dialog(form, shortcut, title, path):
     pointer_over(dialog)
     wait_focus(dialog, f"the {title} dialog")
     before = set(visible_windows(".*"))
+    x, y, width, height = geometry(dialog)
+    screen_height = int(xdo_ok("getdisplaygeometry").split()[1])
     for _ in range(2):
         keys("ctrl+a")
         type_text(path)
-        held_still(lambda: screenshot("root"), f"the {title} dialog holding still")
+        held_still(lambda: dialog_shot(x_region, x, y, width, height, screen_height),
+                   f"the {title} dialog holding still")
     for completer_list in set(visible_windows(".*")) - before:
         log(f"the {title} dialog's completer list is open: Tab closes it")
         keys("Tab")

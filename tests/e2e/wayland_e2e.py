@@ -71,12 +71,15 @@ def file_dialog(form, key, title, path):
     rect = e2e.sway_window(title)["rect"]
     file_type_row = {"x": rect["x"] + rect["width"] // 5, "y": rect["y"] + rect["height"] - 30,
                      "width": rect["width"] * 2 // 5, "height": 10}
+    def shot():
+        return e2e.dialog_shot(e2e.sway_region, rect["x"], rect["y"], rect["width"],
+                               rect["height"], e2e.SWAY_OUTPUT[1])
+    e2e.held_still(shot, f"the {title} dialog drawn")
     before = e2e.grim(file_type_row)
-    whole = {"x": 0, "y": 0, "width": e2e.SWAY_OUTPUT[0], "height": e2e.SWAY_OUTPUT[1]}
     for _ in range(2):
         form.keyboard.key("ctrl+a")
         form.keyboard.type_text(path)
-        e2e.held_still(lambda: e2e.grim(whole), f"the {title} dialog holding still")
+        e2e.held_still(shot, f"the {title} dialog holding still")
     if e2e.grim(file_type_row) != before:
         log(f"the {title} dialog's completer list is open: Tab closes it")
         form.keyboard.key("Tab")
