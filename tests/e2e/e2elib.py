@@ -460,6 +460,11 @@ class XPointer:
         xdo_ok("mouseup", button)
         self.settle()
 
+    def tap(self, x, y, button=1):
+        """A click on a control, press and release at once: a selector's list opened by a press
+        closes again on a release that comes later than a double click would."""
+        xdo_ok("mousemove", x, y, "click", button)
+
     def drag(self, start_point, end_point, button):
         """Presses at one point, moves in small steps to the other and releases there."""
         (x0, y0), (x1, y1) = start_point, end_point
@@ -545,6 +550,8 @@ class WaylandPointer(_LineClient):
 
     def click(self, x, y, button=1):
         self.send(f"move {x} {y}", f"down {button}", f"up {button}")
+
+    tap = click
 
     def drag(self, start_point, end_point, button):
         (x0, y0), (x1, y1) = start_point, end_point
@@ -723,7 +730,7 @@ class MainWindow(Board):
 
         Qt gives the window the input focus when it handles the click; the focus is waited for,
         so that no key comes before the window is active."""
-        self.pointer.click(*self.client_point(*EMPTY_SPOT))
+        self.pointer.tap(*self.client_point(*EMPTY_SPOT))
         wait_focus(self.window, "the main window")
 
     def key(self, *names):
@@ -733,12 +740,12 @@ class MainWindow(Board):
     def open_selector(self, neighbours):
         """Clicks the arrow of a rule selector; its list, a window of its own, is waited for."""
         before = set(visible_windows(".*"))
-        self.pointer.click(*self.client_point(*selector_arrow(neighbours)))
+        self.pointer.tap(*self.client_point(*selector_arrow(neighbours)))
         return wait_new_window(before)
 
     def open_file_menu(self):
         before = set(visible_windows(".*"))
-        self.pointer.click(*self.client_point(FILE_MENU, -self.menu_height // 2))
+        self.pointer.tap(*self.client_point(FILE_MENU, -self.menu_height // 2))
         return wait_new_window(before)
 
     def choose_rule(self, neighbours, index):
@@ -746,11 +753,11 @@ class MainWindow(Board):
         share its height."""
         popup = self.open_selector(neighbours)
         x, y, w, h = geometry(popup)
-        self.pointer.click(x + w // 2, y + h * (2 * index + 1) // 6)
+        self.pointer.tap(x + w // 2, y + h * (2 * index + 1) // 6)
         wait_gone(popup)
 
     def click_scroll_right(self):
-        self.pointer.click(*self.client_point(*SCROLL_RIGHT_ARROW))
+        self.pointer.tap(*self.client_point(*SCROLL_RIGHT_ARROW))
 
 
 class SwayMainWindow(Board):
@@ -790,11 +797,13 @@ class SwayMainWindow(Board):
 # A name typed into a file dialog: its name field's completer reads each folder of the path in
 # the background and, when a folder's reading ends while the typed name matches nothing, opens
 # its list (seen under load: the list of "/" over a whole typed path); and a name that matches a
-# file opens the list at once. While the list is open, Enter only closes it. So the name is typed
-# once for the folders to be read, until the screen holds still, and then typed again over it,
-# when every folder is known and the list opens at once or not at all. If it is open, Tab closes
-# it (the name field leaves Tab to the completer then, and keeps the focus); then Enter in the
-# name field accepts the name, as the dialog's default button may still be disabled.
+# file opens the list at once. While the list is open, Enter only closes it (Qt's name field
+# leaves Enter to the list). So the name is typed once for the folders to be read, until the
+# screen holds still, and then typed again over it, when every folder is known and the list
+# opens at once or not at all. Enter then accepts the name, or closes the list that is seen
+# open; once the program has handled that Enter and the dialog is still there, a second Enter
+# in the name field accepts it. (Enter must come from the name field: with Qt 6.8 the dialog's
+# default button can be disabled for a typed path that exists.)
 HOLD_STILL = 0.5  # seconds the screen must not change for the folders to count as read
 
 
@@ -846,11 +855,15 @@ def file_dialog(form, shortcut, title, path):
         type_text(path)
         held_still(lambda: dialog_shot(x_region, x, y, width, height, screen_height),
                    f"the {title} dialog holding still")
-    for completer_list in set(visible_windows(".*")) - before:
-        log(f"the {title} dialog's completer list is open: Tab closes it")
-        keys("Tab")
-        wait_gone(completer_list)
+    lists = set(visible_windows(".*")) - before
     keys("Return")
+    if lists:
+        for completer_list in lists:
+            wait_gone(completer_list)
+        form.x.settle(form.window)
+        if dialog in visible_windows(".*"):
+            log(f"the {title} dialog's completer list took the Enter: Enter again")
+            keys("Return")
     wait_gone(dialog)
 
 

@@ -80,11 +80,20 @@ def file_dialog(form, key, title, path):
         form.keyboard.key("ctrl+a")
         form.keyboard.type_text(path)
         e2e.held_still(shot, f"the {title} dialog holding still")
-    if e2e.grim(file_type_row) != before:
-        log(f"the {title} dialog's completer list is open: Tab closes it")
-        form.keyboard.key("Tab")
-        e2e.wait_for(lambda: e2e.grim(file_type_row) == before, "the completer's list closing")
+    list_open = e2e.grim(file_type_row) != before
     form.keyboard.key("Return")
+    if list_open:
+        def dialog_open():
+            return any((w.get("name") or "").startswith(title) for w in e2e.sway_windows())
+        # Either the Enter closed the dialog, or it closed the list: the row shows again what
+        # it showed before, and the dialog, handled to the end, holds still.
+        e2e.wait_for(lambda: not dialog_open() or e2e.grim(file_type_row) == before,
+                     "the dialog or its completer's list closing")
+        if dialog_open():
+            e2e.held_still(shot, f"the {title} dialog holding still")
+        if dialog_open():
+            log(f"the {title} dialog's completer list took the Enter: Enter again")
+            form.keyboard.key("Return")
     e2e.sway_gone(title)
 
 
