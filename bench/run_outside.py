@@ -20,7 +20,6 @@ stop warning open at the end) is reported with "stopped": true.
 """
 import json
 import os
-import random
 import subprocess
 import sys
 import tempfile

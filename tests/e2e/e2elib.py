@@ -797,13 +797,13 @@ class SwayMainWindow(Board):
 # A name typed into a file dialog: its name field's completer reads each folder of the path in
 # the background and, when a folder's reading ends while the typed name matches nothing, opens
 # its list (seen under load: the list of "/" over a whole typed path); and a name that matches a
-# file opens the list at once. While the list is open, Enter only closes it (Qt's name field
-# leaves Enter to the list). So the name is typed once for the folders to be read, until the
-# screen holds still, and then typed again over it, when every folder is known and the list
-# opens at once or not at all. Enter then accepts the name, or closes the list that is seen
-# open; once the program has handled that Enter and the dialog is still there, a second Enter
-# in the name field accepts it. (Enter must come from the name field: with Qt 6.8 the dialog's
-# default button can be disabled for a typed path that exists.)
+# file opens the list at once. While the list is open, Enter does not reach the name field (Qt
+# 6.4 closes the list with it, Qt 6.8 on Wayland not even that), and Tab may take the focus away
+# (Qt 6.8); only Enter in the name field accepts the name, as the dialog's default button can be
+# disabled for a typed path that exists (Qt 6.8). So the name is typed once for the folders to
+# be read, until the screen holds still, and then typed again over it, when every folder is
+# known; then a click on the name field closes the list if it is open and leaves the focus in
+# the field either way, and Enter follows.
 HOLD_STILL = 0.5  # seconds the screen must not change for the folders to count as read
 
 
@@ -818,6 +818,12 @@ def held_still(shot, what):
         last[0] = now
         return agreed
     wait_for(same, what, every=0)
+
+
+def dialog_name_field(x, y, width, height):
+    """A point of a file dialog's name field, from the dialog's place and size (Qt's own layout:
+    the field is 53 px above the dialog's bottom)."""
+    return x + width // 2, y + height - 53
 
 
 def dialog_shot(grab, x, y, width, height, screen_height):
@@ -855,15 +861,10 @@ def file_dialog(form, shortcut, title, path):
         type_text(path)
         held_still(lambda: dialog_shot(x_region, x, y, width, height, screen_height),
                    f"the {title} dialog holding still")
-    lists = set(visible_windows(".*")) - before
+    xdo_ok("mousemove", *dialog_name_field(x, y, width, height), "click", 1)
+    for completer_list in set(visible_windows(".*")) - before:
+        wait_gone(completer_list)
     keys("Return")
-    if lists:
-        for completer_list in lists:
-            wait_gone(completer_list)
-        form.x.settle(form.window)
-        if dialog in visible_windows(".*"):
-            log(f"the {title} dialog's completer list took the Enter: Enter again")
-            keys("Return")
     wait_gone(dialog)
 
 

@@ -66,11 +66,13 @@ def popup_closed_by(form, open_popup, close):
 def file_dialog(form, key, title, path):
     """Opens a file dialog with its shortcut, types the full path once the dialog has the
     keyboard, and accepts it (see e2elib.file_dialog). The completer's list, which is not in
-    sway's tree, shows on the screen over the row of the file type, below the name."""
+    sway's tree, shows on the screen over the row of the file type, below the name; a click on
+    the name field closes it."""
     form.key(key)
     rect = e2e.sway_window(title)["rect"]
     file_type_row = {"x": rect["x"] + rect["width"] // 5, "y": rect["y"] + rect["height"] - 30,
                      "width": rect["width"] * 2 // 5, "height": 10}
+
     def shot():
         return e2e.dialog_shot(e2e.sway_region, rect["x"], rect["y"], rect["width"],
                                rect["height"], e2e.SWAY_OUTPUT[1])
@@ -80,20 +82,11 @@ def file_dialog(form, key, title, path):
         form.keyboard.key("ctrl+a")
         form.keyboard.type_text(path)
         e2e.held_still(shot, f"the {title} dialog holding still")
-    list_open = e2e.grim(file_type_row) != before
+    form.pointer.tap(*e2e.dialog_name_field(rect["x"], rect["y"], rect["width"],
+                                            rect["height"]))
+    form.pointer_away()  # sway draws the pointer into the screenshots
+    e2e.wait_for(lambda: e2e.grim(file_type_row) == before, "the completer's list closing")
     form.keyboard.key("Return")
-    if list_open:
-        def dialog_open():
-            return any((w.get("name") or "").startswith(title) for w in e2e.sway_windows())
-        # Either the Enter closed the dialog, or it closed the list: the row shows again what
-        # it showed before, and the dialog, handled to the end, holds still.
-        e2e.wait_for(lambda: not dialog_open() or e2e.grim(file_type_row) == before,
-                     "the dialog or its completer's list closing")
-        if dialog_open():
-            e2e.held_still(shot, f"the {title} dialog holding still")
-        if dialog_open():
-            log(f"the {title} dialog's completer list took the Enter: Enter again")
-            form.keyboard.key("Return")
     e2e.sway_gone(title)
 
 
