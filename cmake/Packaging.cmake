@@ -22,7 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "hexlife developers <hexlife@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-paratype)  # the windows' face, PT Sans
+# The windows' face, PT Sans; Qt's own texts in Russian (the file dialogs, Qt's buttons).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-paratype, qt6-translations-l10n")
 # Qt's Wayland plugin: on a Wayland session the program then runs natively, which it does at
 # least as well as through Xwayland (README, "Wayland").
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)

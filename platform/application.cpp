@@ -13,7 +13,9 @@
 #include <exception>
 
 #include "platform/formstyle.h"
+#include "platform/measuredstyle.h"
 #include "platform/messagebox.h"
+#include "platform/qttranslation.h"
 
 namespace hexlife {
 
@@ -21,6 +23,8 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     // Menus, message boxes and dialogs are windows of their own and take the application's
     // font, not the form's.
     setFont(FormFont(11));
+    UseMeasuredStyle();
+    LoadQtTranslation();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

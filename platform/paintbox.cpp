@@ -46,7 +46,7 @@ void PaintBox::EnsureImage() {
     }
     image_ = QImage(wanted, QImage::Format_RGB32);
     image_.setDevicePixelRatio(ratio);
-    image_.fill(palette().color(QPalette::Button));
+    image_.fill(palette().color(QPalette::Active, QPalette::Button));
     canvas_.Attach(&image_);
     if (!painting_) {
         painting_ = true;

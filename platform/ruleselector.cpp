@@ -1,11 +1,12 @@
 #include "platform/ruleselector.h"
 
-#include <QApplication>
 #include <QItemDelegate>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyleOptionComplex>
+
+#include "platform/measuredstyle.h"
 
 namespace hexlife {
 
@@ -25,7 +26,7 @@ class FixedHeightItems : public QItemDelegate {
     int height_;
 };
 
-// The box's own style: the window's, with the arrow button no wider than ArrowButtonWidth and
+// The box's own style: the measured one, with the arrow button no wider than ArrowButtonWidth and
 // the edit field widened by what the arrow gives up. In a 73-px box the longest item needs all
 // of the field that is left (Fusion's arrow takes 19 px): without the spare columns, rounding at
 // some ratios and Qt versions cuts its last letter.
@@ -53,8 +54,8 @@ class NarrowArrowStyle : public QProxyStyle {
 }  // namespace
 
 RuleSelector::RuleSelector(QWidget* parent) : QComboBox(parent) {
-    // A style of its own, on the window's; it goes with the box.
-    auto* style = new NarrowArrowStyle(QApplication::style()->name());
+    // A style of its own, on the measured one; it goes with the box.
+    auto* style = new NarrowArrowStyle(CreateMeasuredStyle());
     style->setParent(this);
     setStyle(style);
     setEditable(true);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/messagebox.h"
 #include "tests/widget_helpers.h"
 
 namespace hexlife::test {
@@ -53,6 +54,31 @@ TEST(Application, ExceptionFromAnEventHandlerIsShownAndTheProgramGoesOn) {
     // Something that is no std::exception has no message, but is shown all the same.
     EXPECT_EQ(second.caption, QStringLiteral("Error"));
     EXPECT_TRUE(second.text.isEmpty());
+}
+
+// Qt's translation is loaded whatever the locale (the tests run in C.UTF-8): the file dialogs
+// and Qt's buttons are Russian; the program's own captions and texts stay as they are.
+TEST(Application, QtsOwnTextsAreRussianTheProgramsAsTheyAre) {
+    ProgramWindows windows;
+    DialogSeen save;
+    DialogSeen open;
+    BoxSeen error;
+    ModalScript script({AnswerFileDialog(QStringLiteral("SaveDialog1"), {}, &save),
+                        AnswerFileDialog(QStringLiteral("OpenDialog1"), {}, &open),
+                        AnswerMessageBox(&error)});
+    windows.form1->Save1->trigger();
+    windows.form1->Open1->trigger();
+    ShowError(windows.form1.get(), QStringLiteral("Error! Can't read file /x.lif!"));
+    script.ExpectAllAnswered();
+    EXPECT_EQ(save.title, QStringLiteral("Сохранить как"));
+    EXPECT_TRUE(save.buttonTexts.contains(QStringLiteral("&Сохранить")))
+        << save.buttonTexts.join(',').toStdString();
+    EXPECT_TRUE(save.buttonTexts.contains(QStringLiteral("Отмена")))
+        << save.buttonTexts.join(',').toStdString();
+    EXPECT_EQ(open.title, QStringLiteral("Открыть"));
+    EXPECT_EQ(error.caption, QStringLiteral("Error"));
+    EXPECT_EQ(error.text, QStringLiteral("Error! Can't read file /x.lif!"));
+    EXPECT_EQ(error.okText, QStringLiteral("OK")) << error.okText.toStdString();
 }
 
 // Maximised by the window system (Qt's own title bar on Wayland offers it to every window), a

@@ -56,6 +56,7 @@ class CellRecorder final : public Canvas {
     void MoveTo(std::int32_t, std::int32_t) override { ADD_FAILURE() << "an edit moves no pen"; }
     void LineTo(std::int32_t, std::int32_t) override { ADD_FAILURE() << "an edit draws no line"; }
     void SetBrushColor(Rgb color) override { brush_ = color; }
+    void SetPenColor(Rgb) override { ADD_FAILURE() << "an edit draws with the pen of the paint"; }
     void Polygon(std::span<const Point> points) override {
         const std::vector<Point> corners(points.begin(), points.end());
         for (std::int32_t c = 0; c < 39; ++c) {

@@ -36,10 +36,10 @@ using test::Visible;
 // ---- The drawing calls ----
 
 struct Call {
-    enum class Op { MoveTo, LineTo, Polygon, Brush };
+    enum class Op { MoveTo, LineTo, Polygon, Brush, Pen };
     Op op;
     std::vector<Point> points;  // one for MoveTo and LineTo, the corners for Polygon
-    Rgb color{};                // Brush only
+    Rgb color{};                // Brush and Pen only
 
     friend bool operator==(const Call&, const Call&) = default;
 };
@@ -57,7 +57,8 @@ std::string Describe(const Call& call) {
             out << "Polygon";
             break;
         case Call::Op::Brush:
-            out << "Brush #" << std::hex
+        case Call::Op::Pen:
+            out << (call.op == Call::Op::Brush ? "Brush #" : "Pen #") << std::hex
                 << (call.color.red << 16 | call.color.green << 8 | call.color.blue);
             break;
     }
@@ -78,6 +79,7 @@ class RecordingCanvas final : public Canvas {
         calls.push_back({Call::Op::Polygon, {points.begin(), points.end()}});
     }
     void SetBrushColor(Rgb color) override { calls.push_back({Call::Op::Brush, {}, color}); }
+    void SetPenColor(Rgb color) override { calls.push_back({Call::Op::Pen, {}, color}); }
 
     std::vector<Call> calls;
 };
@@ -103,8 +105,9 @@ void AddLine(std::vector<Call>& calls, std::int32_t x, std::int32_t y) {
 }
 
 // The whole paint request for a 594 x 545 field, from the formulas.
-std::vector<Call> ExpectedPaintField(Rgb dead) {
+std::vector<Call> ExpectedPaintField(const FieldColours& colours) {
     std::vector<Call> calls;
+    calls.push_back({Call::Op::Pen, {}, colours.lines});
     AddMove(calls, 0, 0);
     AddLine(calls, 593, 0);
     AddLine(calls, 593, 544);
@@ -130,7 +133,7 @@ std::vector<Call> ExpectedPaintField(Rgb dead) {
     for (std::int32_t c = 0; c < 39; ++c) {
         for (std::int32_t r = 0; r < 28; ++r) {
             if (!Visible(c, r)) continue;
-            calls.push_back({Call::Op::Brush, {}, Cells[c][r] != 0 ? Rgb{0, 128, 0} : dead});
+            calls.push_back({Call::Op::Brush, {}, Cells[c][r] != 0 ? colours.live : colours.dead});
             calls.push_back({Call::Op::Polygon, Corners(c, r)});
         }
     }
@@ -145,11 +148,17 @@ class FieldPaintCalls : public ::testing::Test {
     }
     RecordingCanvas canvas;
     const Rgb dead{212, 208, 200};
+    // Colours of a palette that is not the default one: every line and cell takes its own.
+    const FieldColours themed{{40, 40, 40}, {250, 250, 250}, {0, 170, 0}};
 };
 
 TEST_F(FieldPaintCalls, FrameThenLatticeThenEveryVisibleCellInItsColour) {
     PaintField(canvas, 594, 545, dead);
     ExpectSameCalls(canvas.calls, ExpectedPaintField(dead));
+    EXPECT_EQ(canvas.calls.front().color, clBlack) << "the classic lines are black";
+    RecordingCanvas themedCanvas;
+    PaintField(themedCanvas, 594, 545, themed);
+    ExpectSameCalls(themedCanvas.calls, ExpectedPaintField(themed));
 
     const auto count = [&](Call::Op op) {
         return std::count_if(canvas.calls.begin(), canvas.calls.end(),
@@ -193,27 +202,30 @@ TEST_F(FieldPaintCalls, FrameFollowsTheFieldSize) {
 TEST_F(FieldPaintCalls, DrawAllCellsVisitsColumnsOuterRowsInner) {
     DrawAllCells(canvas, dead);
     std::vector<Call> expected = ExpectedPaintField(dead);
-    expected.erase(expected.begin(), expected.begin() + 5 + 540 * 7 + 513 * 2);
+    expected.erase(expected.begin(), expected.begin() + 1 + 5 + 540 * 7 + 513 * 2);
     ExpectSameCalls(canvas.calls, expected);
 }
 
 // The help window's samples, corners written out: the live cell where board cell (0, 2) is, then
 // the dead one where (0, 0) is, each brush just before its polygon; whatever the board holds.
 TEST_F(FieldPaintCalls, SampleCellsAreALiveThenADeadCellWhateverTheBoard) {
-    const std::vector<Call> expected = {
-        {Call::Op::Brush, {}, clGreen},
-        {Call::Op::Polygon, {{2, 52}, {7, 42}, {17, 42}, {22, 52}, {17, 62}, {7, 62}}},
-        {Call::Op::Brush, {}, dead},
-        {Call::Op::Polygon, {{2, 12}, {7, 2}, {17, 2}, {22, 12}, {17, 22}, {7, 22}}},
-    };
-    for (const std::uint8_t state : {0, 1}) {
-        SCOPED_TRACE("board cells " + std::to_string(state));
-        for (auto& column : Cells) {
-            for (auto& cell : column) cell = state;
+    for (const FieldColours& colours : {FieldColours(dead), themed}) {
+        const std::vector<Call> expected = {
+            {Call::Op::Pen, {}, colours.lines},
+            {Call::Op::Brush, {}, colours.live},
+            {Call::Op::Polygon, {{2, 52}, {7, 42}, {17, 42}, {22, 52}, {17, 62}, {7, 62}}},
+            {Call::Op::Brush, {}, colours.dead},
+            {Call::Op::Polygon, {{2, 12}, {7, 2}, {17, 2}, {22, 12}, {17, 22}, {7, 22}}},
+        };
+        for (const std::uint8_t state : {0, 1}) {
+            SCOPED_TRACE("board cells " + std::to_string(state));
+            for (auto& column : Cells) {
+                for (auto& cell : column) cell = state;
+            }
+            RecordingCanvas samples;
+            DrawSampleCells(samples, colours);
+            ExpectSameCalls(samples.calls, expected);
         }
-        RecordingCanvas samples;
-        DrawSampleCells(samples, dead);
-        ExpectSameCalls(samples.calls, expected);
     }
 }
 
@@ -225,6 +237,7 @@ TEST_F(FieldPaintCalls, DrawAllCellsHandsEveryVisibleCellOnceInCellOrder) {
         void LineTo(std::int32_t, std::int32_t) override { ++others; }
         void Polygon(std::span<const Point>) override { ++others; }
         void SetBrushColor(Rgb) override { ++others; }
+        void SetPenColor(Rgb) override { ++others; }
         void FillCell(std::int32_t column, std::int32_t row, Rgb brush) override {
             cells.push_back({column, row, brush});
         }

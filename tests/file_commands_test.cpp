@@ -4,11 +4,15 @@
 // on a real file system (missing folder, a file in place of a folder, a full disk), which file a
 // name with quotes or a name of the longest length stands for, special files that must not be
 // read, saves by an ordinary user (a folder without write permission, permission bits), and one
-// table of saves over every kind of name, by the owner, root and another user, in writable,
-// read-only and sticky folders, with a file size limit and a full disk.
+// table of saves over every kind of name (a file with an ACL and attributes of the user among
+// them), by the owner, root and another user, in writable, read-only and sticky folders, with a
+// file size limit and a full disk; and saves against the machine: a power cut right after a save
+// (a loop-mounted ext4 shut down at once), a disk error on a sync (injected by strace), and what
+// a save killed half way leaves, removed by the next one.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/loop.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -18,6 +22,7 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QAbstractItemView>
@@ -36,11 +41,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -1180,6 +1187,7 @@ enum class FolderKind { Writable, ReadOnly, Sticky };
 enum class Kind {
     NewName,
     Regular,
+    WithAttributes,
     LinkToFile,
     HardLinked,
     Fifo,
@@ -1192,8 +1200,9 @@ constexpr Saver Savers[] = {Saver::Owner, Saver::Root, Saver::OtherUser};
 constexpr Fault Faults[] = {Fault::None, Fault::SizeLimit, Fault::FullDisk};
 constexpr FolderKind FolderKinds[] = {FolderKind::Writable, FolderKind::ReadOnly,
                                       FolderKind::Sticky};
-constexpr Kind Kinds[] = {Kind::NewName, Kind::Regular,    Kind::LinkToFile,   Kind::HardLinked,
-                          Kind::Fifo,    Kind::LinkToFifo, Kind::LinkToDevice, Kind::LinkLoop};
+constexpr Kind Kinds[] = {Kind::NewName,    Kind::Regular,      Kind::WithAttributes,
+                          Kind::LinkToFile, Kind::HardLinked,   Kind::Fifo,
+                          Kind::LinkToFifo, Kind::LinkToDevice, Kind::LinkLoop};
 
 const char* SaverName(Saver saver) {
     switch (saver) {
@@ -1242,10 +1251,12 @@ KindNames NamesOf(Kind kind) {
             return {"a new name", "new.lif", {}};
         case Kind::Regular:
             return {"a regular file", "file.lif", {}};
+        case Kind::WithAttributes:
+            return {"a file with an ACL and attributes of the user", "acl.lif", {}};
         case Kind::LinkToFile:
             return {"a link to a file", "link.lif", {"linked.lif"}};
         case Kind::HardLinked:
-            return {"a hard-linked file", "hard.lif", {"hard-too.lif"}};
+            return {"a hard-linked file with an ACL and attributes", "hard.lif", {"hard-too.lif"}};
         case Kind::Fifo:
             return {"a FIFO", "fifo.lif", {}};
         case Kind::LinkToFifo:
@@ -1282,16 +1293,40 @@ RowOutcome ExpectedOutcome(Saver saver, Fault fault, FolderKind folder, Kind kin
     // Above the size limit nothing can be written. On the full disk the new bytes fit in the
     // page the old file already holds, so they are written there instead of in a new file.
     if (fault == Fault::SizeLimit) return {false, false};
+    // Another user can give the new file neither the owner nor the ACL.
     const bool newFileKeepsIt = kind != Kind::HardLinked && saver != Saver::OtherUser;
     return {true, fault == Fault::FullDisk || !newFileKeepsIt || !canMakeFiles};
 }
 
-// A node as lstat sees it, with the text of a link and the bytes of a regular file.
+// Every extended attribute of the node itself (a link's own, not its end's), as
+// "name = value in hex", in the order of the names.
+std::vector<std::string> AttributesOf(const QByteArray& path) {
+    std::vector<std::string> attributes;
+    char names[65536];
+    const ssize_t length = ::llistxattr(path.constData(), names, sizeof names);
+    if (length < 0) {
+        attributes.push_back(std::string("<not listed: ") + std::strerror(errno) + ">");
+        return attributes;
+    }
+    for (const char* name = names; name < names + length; name += std::strlen(name) + 1) {
+        char value[65536];
+        const ssize_t size = ::lgetxattr(path.constData(), name, value, sizeof value);
+        attributes.push_back(std::string(name) + " = " +
+                             (size < 0 ? std::string("<unreadable>")
+                                       : QByteArray(value, size).toHex().toStdString()));
+    }
+    std::sort(attributes.begin(), attributes.end());
+    return attributes;
+}
+
+// A node as lstat sees it, with the text of a link, the bytes of a regular file and its
+// extended attributes.
 struct Node {
     bool exists = false;
     struct stat info {};
     QByteArray link;
     QByteArray bytes;
+    std::vector<std::string> attributes;
 };
 
 Node Look(const QString& path) {
@@ -1305,6 +1340,7 @@ Node Look(const QString& path) {
         if (length > 0) node.link = QByteArray(text, length);
     } else if (S_ISREG(node.info.st_mode)) {
         node.bytes = ReadAll(path);
+        node.attributes = AttributesOf(name);
     }
     return node;
 }
@@ -1370,6 +1406,28 @@ void MakeTableFolder(const QString& folder, FolderKind kind, Saver saver, const 
          {QStringLiteral("file.lif"), QStringLiteral("linked.lif"), QStringLiteral("hard.lif")}) {
         WriteAll(folder + '/' + name, OldFileBytes());
         own(name, mode);
+    }
+    // Named user 4242 may read and write: the ACL's mask shows as the group's write bit, which
+    // the group itself does not have. Attributes as a browser and a user set them. The
+    // hard-linked file has them too, for its own way of being written in place.
+    WriteAll(folder + QStringLiteral("/acl.lif"), OldFileBytes());
+    own(QStringLiteral("acl.lif"), mode);
+    for (const QString& withAcl :
+         {folder + QStringLiteral("/acl.lif"), folder + QStringLiteral("/hard.lif")}) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("setfacl"),
+                                    {QStringLiteral("-m"), QStringLiteral("u:4242:rw"), withAcl}),
+                  0)
+            << "setfacl (Debian's acl) on " << withAcl.toStdString();
+        for (const auto& [name, value] :
+             {std::pair{"user.comment", "a glider gun"},
+              {"user.xdg.origin.url", "https://example.org/positions/gun.lif"}}) {
+            ASSERT_EQ(::setxattr(QFile::encodeName(withAcl).constData(), name, value,
+                                 std::strlen(value), 0),
+                      0)
+                << name << ": " << std::strerror(errno);
+        }
+        ASSERT_EQ(PermissionBits(withAcl) & 070, 060u) << "the mask is not in the group bits";
+        ASSERT_EQ(AttributesOf(QFile::encodeName(withAcl)).size(), 3u);
     }
     link("linked.lif", QStringLiteral("link.lif"));
     ASSERT_EQ(::link(QFile::encodeName(folder + "/hard.lif").constData(),
@@ -1486,6 +1544,7 @@ void RunSaveTableRows(TForm1& form, const QString& base, Saver saver, Fault faul
                 ExpectSame(state, Take(form));
                 EXPECT_EQ(Identity(Look(saved), true), Identity(before, true));
                 EXPECT_TRUE(Look(saved).bytes == before.bytes) << "the old bytes changed";
+                EXPECT_EQ(Look(saved).attributes, before.attributes);
                 for (std::size_t k = 0; k < othersBefore.size(); ++k) {
                     const Node after = Look(full(names.others[k]));
                     EXPECT_EQ(Identity(after, true), Identity(othersBefore[k], true));
@@ -1512,6 +1571,8 @@ void RunSaveTableRows(TForm1& form, const QString& base, Saver saver, Fault faul
             EXPECT_EQ(after.info.st_gid, fileBefore.info.st_gid);
             EXPECT_EQ(after.info.st_mode, fileBefore.info.st_mode);
             EXPECT_EQ(after.info.st_nlink, fileBefore.info.st_nlink);
+            // The ACL (system.posix_acl_access) and the user's attributes, byte for byte.
+            EXPECT_EQ(after.attributes, fileBefore.attributes);
             if (expected.inPlace) {
                 EXPECT_EQ(after.info.st_ino, fileBefore.info.st_ino) << "written as a new file";
             } else {
@@ -1727,6 +1788,358 @@ TEST_F(FileCommands, SavesAsAnOrdinaryUser) {
 
     ExpectChildPassed(RunChildTest(QStringLiteral("SavesAsAnOrdinaryUser"),
                                    {{OrdinaryUserVariable, dir_.path()}}, 120000));
+}
+
+// ---- Power cuts, failing disks and cut-off saves ----
+
+// What a child of these tests works on.
+const QString PowerCutVariable = QStringLiteral("HEXLIFE_POWER_CUT_IMAGE");
+const QString DiskErrorVariable = QStringLiteral("HEXLIFE_DISK_ERROR_TARGET");
+
+// Runs a program to its end; its output is shown should it fail.
+void RunTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(program, arguments);
+    ASSERT_TRUE(tool.waitForFinished(120000)) << program.toStdString() << " did not finish";
+    ASSERT_EQ(tool.exitStatus(), QProcess::NormalExit) << program.toStdString();
+    ASSERT_EQ(tool.exitCode(), 0) << program.toStdString() << " "
+                                  << arguments.join(' ').toStdString() << ":\n"
+                                  << tool.readAll().toStdString();
+}
+
+// A tool of the test packages (scripts/setup), looked for where root's tools are too.
+QString TestTool(const char* name) {
+    return QStandardPaths::findExecutable(
+        QString::fromLatin1(name),
+        {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/local/bin"),
+         QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/sbin"),
+         QStringLiteral("/bin")});
+}
+
+// A free loop device over the image, reached through a node made in the given folder (the
+// Debian 13 chroot's /dev holds only a few nodes bound in from the host); -1 on failure. It lets
+// go of the image once the descriptor is closed and nothing has it mounted.
+int AttachLoopDevice(const QString& image, const QString& node) {
+    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+    if (control < 0) {
+        ADD_FAILURE() << "/dev/loop-control: " << std::strerror(errno);
+        return -1;
+    }
+    const int backing = ::open(QFile::encodeName(image).constData(), O_RDWR | O_CLOEXEC);
+    if (backing < 0) {
+        ADD_FAILURE() << "the image: " << std::strerror(errno);
+        ::close(control);
+        return -1;
+    }
+    int device = -1;
+    // Another program may take the free device first; then the next free one is asked for.
+    for (int attempt = 0; attempt < 20 && device < 0; ++attempt) {
+        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
+        if (number < 0) {
+            ADD_FAILURE() << "no free loop device: " << std::strerror(errno);
+            break;
+        }
+        QFile numbers(QStringLiteral("/sys/block/loop%1/dev").arg(number));
+        unsigned major = 0;
+        unsigned minor = 0;
+        if (!numbers.open(QIODevice::ReadOnly) ||
+            std::sscanf(numbers.readAll().constData(), "%u:%u", &major, &minor) != 2) {
+            ADD_FAILURE() << "the numbers of loop" << number;
+            break;
+        }
+        const QByteArray path = QFile::encodeName(node);
+        ::unlink(path.constData());
+        if (::mknod(path.constData(), S_IFBLK | 0600, makedev(major, minor)) != 0) {
+            ADD_FAILURE() << "the loop device's node: " << std::strerror(errno);
+            break;
+        }
+        device = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        if (device < 0) {
+            ADD_FAILURE() << "loop" << number << ": " << std::strerror(errno);
+            break;
+        }
+        loop_config config{};
+        config.fd = static_cast<__u32>(backing);
+        config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+        if (::ioctl(device, LOOP_CONFIGURE, &config) != 0) {
+            const int error = errno;
+            ::close(device);
+            device = -1;
+            if (error != EBUSY) {
+                ADD_FAILURE() << "loop" << number << ": " << std::strerror(error);
+                break;
+            }
+        }
+    }
+    ::close(backing);
+    ::close(control);
+    return device;
+}
+
+// Unmounts the file system for real (not lazily, so that the next mount reads the device
+// again). The file dialog's background reading of the folder may hold it for a moment.
+void Unmount(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    int error = 0;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            if (::umount(path.constData()) == 0) return true;
+            error = errno;
+            return error != EBUSY;
+        },
+        30000);
+    ASSERT_TRUE(done && error == 0)
+        << "umount " << folder.toStdString() << ": " << std::strerror(error);
+}
+
+// A save that said it was done is there after a power cut: the file system is shut down at once
+// after the save, without writing its journal (as xfstests simulate a power cut), and mounted
+// again, so that only what had reached the disk comes back. Its journal's timer is set far
+// beyond the test, so that only the save's own syncs put anything on the disk.
+TEST_F(FileCommands, FinishedSavesSurviveAPowerCut) {
+    if (const QString image = qEnvironmentVariable(PowerCutVariable.toLatin1().constData());
+        !image.isEmpty()) {
+        const QString nodes = Path(QStringLiteral("nodes"));
+        const QString mounted = Path(QStringLiteral("mounted"));
+        ASSERT_TRUE(QDir().mkpath(nodes) && QDir().mkpath(mounted));
+        // A folder of device nodes of the child's own, gone with its mount namespace.
+        ASSERT_EQ(::mount("tmpfs", QFile::encodeName(nodes).constData(), "tmpfs", 0, "mode=0700"),
+                  0)
+            << std::strerror(errno);
+        const QString node = nodes + QStringLiteral("/loop");
+        const int device = AttachLoopDevice(image, node);
+        ASSERT_GE(device, 0);
+        const auto mount = [&] {
+            ASSERT_EQ(
+                ::mount(QFile::encodeName(node).constData(), QFile::encodeName(mounted).constData(),
+                        "ext4", 0, "data=ordered,commit=3000"),
+                0)
+                << "mount ext4: " << std::strerror(errno);
+        };
+        struct Row {
+            const char* what;
+            QString typed;
+            QString written;
+            bool existing;
+        };
+        const Row rows[] = {
+            {"over an existing file", QStringLiteral("over.lif"), QStringLiteral("over.lif"), true},
+            {"a new name", QStringLiteral("fresh"), QStringLiteral("fresh.lif"), false},
+        };
+        MakeDistinctPosition();
+        const QByteArray position = PositionBytes(345);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            mount();
+            if (testing::Test::HasFatalFailure()) break;
+            const QString written = mounted + '/' + row.written;
+            if (row.existing) WriteAll(written, OldFileBytes());
+            // What was there before the save is on the disk.
+            const int whole =
+                ::open(QFile::encodeName(mounted).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(whole, 0);
+            ASSERT_EQ(::syncfs(whole), 0) << std::strerror(errno);
+            ::close(whole);
+
+            ModalScript save({TypeInFolder("SaveDialog1", mounted, row.typed)});
+            form().Save1->trigger();
+            save.ExpectAllAnswered();
+            RunTool(TestTool("xfs_io"), {QStringLiteral("-x"), QStringLiteral("-c"),
+                                         QStringLiteral("shutdown"), mounted});
+            Unmount(mounted);
+            mount();
+            if (testing::Test::HasFatalFailure()) break;
+            EXPECT_TRUE(ReadAll(written) == position)
+                << "after the power cut the file holds "
+                << (ReadAll(written) == OldFileBytes() ? std::string("the old bytes")
+                                                       : ReadAll(written).left(60).toStdString());
+            for (const QString& entry : Entries(mounted)) {
+                EXPECT_FALSE(entry.contains(QStringLiteral(".hexlife-"))) << entry.toStdString();
+            }
+            Unmount(mounted);
+        }
+        ::close(device);
+        Unmount(nodes);
+        return;
+    }
+
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system image needs root";
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0) {
+        GTEST_SKIP() << "no loop devices here (/dev/loop-control: " << std::strerror(errno) << ")";
+    }
+    for (const char* tool : {"mkfs.ext4", "xfs_io"}) {
+        ASSERT_FALSE(TestTool(tool).isEmpty()) << tool << " is missing: run scripts/setup";
+    }
+    const QString image = Path(QStringLiteral("ext4.img"));
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(64 << 20));
+    }
+    // Made whole at once, so that no background initialisation writes to it during the test.
+    RunTool(TestTool("mkfs.ext4"),
+            {QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-E"),
+             QStringLiteral("lazy_itable_init=0,lazy_journal_init=0"), image});
+    ExpectChildPassed(RunChildTest(QStringLiteral("FinishedSavesSurviveAPowerCut"),
+                                   {{PowerCutVariable, image}}, 180000,
+                                   {QStringLiteral("unshare"), QStringLiteral("--mount"),
+                                    QStringLiteral("--propagation"), QStringLiteral("private")}));
+}
+
+// The lines of strace's log that tell of an injected fault.
+QStringList InjectedCalls(const QString& log) {
+    QStringList injected;
+    for (const QString& line : QString::fromUtf8(ReadAll(log)).split('\n')) {
+        if (line.contains(QStringLiteral("(INJECTED)"))) injected << line;
+    }
+    return injected;
+}
+
+QStringList StraceLauncher(const QString& log, const QString& injection) {
+    return {TestTool("strace"),    QStringLiteral("-f"),
+            QStringLiteral("-qq"), QStringLiteral("-y"),
+            QStringLiteral("-o"),  log,
+            QStringLiteral("-e"),  QStringLiteral("trace=fsync"),
+            QStringLiteral("-e"),  QStringLiteral("inject=fsync:") + injection};
+}
+
+// A disk that fails to keep the new bytes: the save says so and never falls back to writing the
+// user's file in place. The error is a real one, injected by strace into the real save.
+TEST_F(FileCommands, DiskErrorOnASyncFailsTheSaveAndKeepsTheOldFile) {
+    if (const QString target = qEnvironmentVariable(DiskErrorVariable.toLatin1().constData());
+        !target.isEmpty()) {
+        MakeDistinctPosition();
+        ExpectSaveFails(form(), target, target);
+        return;
+    }
+    ASSERT_FALSE(TestTool("strace").isEmpty()) << "strace is missing: run scripts/setup";
+    struct Row {
+        const char* what;
+        const char* when;  // which fsync of the child fails
+        bool existing;
+        QString injectedOn;  // a part of the failing descriptor's name
+        bool newBytes;       // the name holds the new bytes all the same
+    };
+    const Row rows[] = {
+        {"the new bytes' sync, over an existing file", "1", true,
+         QStringLiteral("/.game.lif.hexlife-"), false},
+        {"the new bytes' sync, a new name", "1", false, QStringLiteral("/.game.lif.hexlife-"),
+         false},
+        // Renamed already: the new bytes have the name, but the save may not survive a power cut.
+        {"the folder's sync after the rename", "2", true, dir_.path() + '>', true},
+    };
+    const QString target = Path(QStringLiteral("game.lif"));
+    const QString log = Path(QStringLiteral("strace.log"));
+    MakeDistinctPosition();  // the position the child saves
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(target);
+        if (row.existing) WriteAll(target, OldFileBytes());
+        ExpectChildPassed(RunChildTest(
+            QStringLiteral("DiskErrorOnASyncFailsTheSaveAndKeepsTheOldFile"),
+            {{DiskErrorVariable, target}}, 120000,
+            StraceLauncher(log, QStringLiteral("error=EIO:when=") + QLatin1String(row.when))));
+        const QStringList injected = InjectedCalls(log);
+        ASSERT_EQ(injected.size(), 1) << injected.join('\n').toStdString();
+        EXPECT_TRUE(injected.front().contains(row.injectedOn)) << injected.front().toStdString();
+        QFile::remove(log);
+        if (row.newBytes) {
+            EXPECT_TRUE(ReadAll(target) == PositionBytes(345));
+        } else if (row.existing) {
+            EXPECT_TRUE(ReadAll(target) == OldFileBytes()) << "the old bytes changed";
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target));
+        }
+        // Nothing is left beside it.
+        EXPECT_EQ(Entries(dir_.path()), row.existing || row.newBytes
+                                            ? QStringList{QStringLiteral("game.lif")}
+                                            : QStringList{});
+    }
+}
+
+// Sets a node's times a minute and a half back, as though it had been left that long ago.
+void MakeOld(const QString& path) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const struct timespec times[2] = {{now.tv_sec - 90, 0}, {now.tv_sec - 90, 0}};
+    ASSERT_EQ(
+        ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << path.toStdString() << ": " << std::strerror(errno);
+}
+
+// A save killed before it finished leaves its new file; the next save of that name removes it,
+// and nothing that could be another's or another save's.
+TEST_F(FileCommands, TheNextSaveRemovesWhatACutOffSaveLeft) {
+    if (const QString target = qEnvironmentVariable(DiskErrorVariable.toLatin1().constData());
+        !target.isEmpty()) {
+        // Killed by the injection before it can end.
+        MakeDistinctPosition();
+        Save(target);
+        ADD_FAILURE() << "the save was not cut off";
+        return;
+    }
+    ASSERT_FALSE(TestTool("strace").isEmpty()) << "strace is missing: run scripts/setup";
+    const QString target = Path(QStringLiteral("game.lif"));
+    WriteAll(target, OldFileBytes());
+    const QString log = Path(QStringLiteral("strace.log"));
+    const ChildRun cut = RunChildTest(QStringLiteral("TheNextSaveRemovesWhatACutOffSaveLeft"),
+                                      {{DiskErrorVariable, target}}, 120000,
+                                      StraceLauncher(log, QStringLiteral("signal=KILL:when=1")));
+    ASSERT_TRUE(cut.finished);
+    ASSERT_FALSE(cut.output.contains("[  PASSED  ]")) << cut.output.toStdString();
+    // Killed at the sync of its new file.
+    const QString calls = QString::fromUtf8(ReadAll(log));
+    ASSERT_TRUE(calls.contains(QStringLiteral("/.game.lif.hexlife-")) &&
+                calls.contains(QStringLiteral("+++ killed by SIGKILL +++")))
+        << calls.toStdString();
+    QFile::remove(log);
+    MakeDistinctPosition();  // the position the child saved
+    EXPECT_TRUE(ReadAll(target) == OldFileBytes());
+    QStringList leftover = Entries(dir_.path());
+    leftover.removeOne(QStringLiteral("game.lif"));
+    ASSERT_EQ(leftover.size(), 1) << leftover.join(' ').toStdString();
+    ASSERT_TRUE(leftover.front().startsWith(QStringLiteral(".game.lif.hexlife-")))
+        << leftover.front().toStdString();
+    EXPECT_TRUE(ReadAll(Path(leftover.front())) == PositionBytes(345))
+        << "the cut-off save had written its bytes";
+    MakeOld(Path(leftover.front()));
+
+    // Beside it, what the next save must leave alone: all left a while ago but the first.
+    const QStringList kept = {
+        QStringLiteral(".game.lif.hexlife-Young1"),   // another save's, at this moment
+        QStringLiteral(".other.lif.hexlife-Other1"),  // another name's
+        QStringLiteral(".game.lif.hexlife-Seven77"),  // not the pattern
+        QStringLiteral(".game.lif.hexlife-Owned1"),   // another user's
+        QStringLiteral(".game.lif.hexlife-Link01"),   // a link
+        QStringLiteral(".game.lif.hexlife-Fold01"),   // a folder
+        QStringLiteral(".game.lif.hexlife-a_b-c!"),   // not the pattern
+    };
+    for (const QString& name : kept) {
+        const QString path = Path(name);
+        if (name.contains(QStringLiteral("Link"))) {
+            ASSERT_TRUE(QFile::link(target, path));
+        } else if (name.contains(QStringLiteral("Fold"))) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            WriteAll(path, "kept");
+        }
+        if (name.contains(QStringLiteral("Owned"))) {
+            const passwd* daemon = ::getpwnam("daemon");
+            if (geteuid() != 0 || daemon == nullptr) continue;
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), daemon->pw_uid, daemon->pw_gid),
+                      0);
+        }
+        if (!name.contains(QStringLiteral("Young"))) MakeOld(path);
+    }
+
+    Save(target);
+    EXPECT_TRUE(ReadAll(target) == PositionBytes(345));
+    QStringList expected = kept;
+    expected << QStringLiteral("game.lif");
+    expected.sort();
+    QStringList after = Entries(dir_.path());
+    after.sort();
+    EXPECT_EQ(after, expected);
 }
 
 }  // namespace

@@ -157,6 +157,8 @@ struct DialogSeen {
     bool ownDialog = false;
     bool fieldInputEnabled = false;
     QString directory;  // the folder it started in
+    QString title;
+    QStringList buttonTexts;  // of its button box
 };
 
 // Answers the file dialog of that object name: types the path into its file name box and
@@ -173,6 +175,10 @@ inline ModalScript::Step AnswerFileDialog(QString name, QString typed, DialogSee
         seen->ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
         seen->fieldInputEnabled = FieldInputEnabled;
         seen->directory = dialog->directory().absolutePath();
+        seen->title = dialog->windowTitle();
+        if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
+            for (QAbstractButton* button : box->buttons()) seen->buttonTexts << button->text();
+        }
         if (typed.isEmpty()) {
             auto* buttons = dialog->findChild<QDialogButtonBox*>();
             if (buttons != nullptr && buttons->button(QDialogButtonBox::Cancel) != nullptr) {
@@ -203,6 +209,7 @@ struct BoxSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons standardButtons;
     qsizetype buttonCount = 0;
+    QString okText;
     bool fieldInputEnabled = false;
     bool timer2Enabled = false;
 };
@@ -222,6 +229,7 @@ inline ModalScript::Step AnswerMessageBox(BoxSeen* seen) {
         seen->fieldInputEnabled = FieldInputEnabled;
         seen->timer2Enabled = Form1 != nullptr && Form1->Timer2->Enabled();
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            seen->okText = ok->text();
             ok->click();
         } else {
             CloseModal(box);

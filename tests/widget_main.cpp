@@ -26,6 +26,15 @@ constexpr const char* KnownOffscreenNotices[] = {
     "This plugin does not support grabbing the keyboard",
 };
 
+// What the desktops' platform themes (Qt's GTK theme, qt6ct, KDE's), under which the text tests
+// also run, say of a test machine: no session bus to hear of setting changes on, no font set in
+// a configuration that was never written.
+constexpr const char* KnownThemeNotices[] = {
+    "Session DBus not running.",
+    "Application will not react to setting changes.\n Check your DBus installation.",
+    "QFont::fromString: Invalid description '(empty)'",
+};
+
 QtMessageHandler qtHandler = nullptr;
 
 // A warning from Qt is a fault of the program (a failed connection, a missing child, a bad
@@ -33,9 +42,10 @@ QtMessageHandler qtHandler = nullptr;
 void FailOnQtWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (qtHandler != nullptr) qtHandler(type, context, message);
     if (type == QtDebugMsg || type == QtInfoMsg) return;
+    const auto is = [&](const char* notice) { return message == QLatin1String(notice); };
     const bool known =
-        std::any_of(std::begin(KnownOffscreenNotices), std::end(KnownOffscreenNotices),
-                    [&](const char* notice) { return message == QLatin1String(notice); });
+        std::any_of(std::begin(KnownOffscreenNotices), std::end(KnownOffscreenNotices), is) ||
+        std::any_of(std::begin(KnownThemeNotices), std::end(KnownThemeNotices), is);
     if (!known) ADD_FAILURE() << "Qt said: " << message.toStdString();
 }
 

@@ -21,6 +21,7 @@
 #include "files/lifname.h"
 #include "files/position.h"
 #include "platform/buttonaccelerator.h"
+#include "platform/fieldpalette.h"
 #include "platform/filedialog.h"
 #include "platform/formstyle.h"
 #include "platform/framepacer.h"
@@ -222,7 +223,9 @@ std::array<RuleSelector*, RuleCount> TForm1::RuleBoxes() const {
     return {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, ComboBox7};
 }
 
-QColor TForm1::DeadColor() const { return palette().color(QPalette::Button); }
+QColor TForm1::DeadColor() const { return palette().color(QPalette::Active, QPalette::Button); }
+
+FieldColours TForm1::Colours() const { return FieldColoursOf(palette()); }
 
 // ---- Run control ----
 
@@ -325,14 +328,14 @@ void TForm1::ResetLife() { ReadRulesFromBoxes(); }
 // ---- Field painting ----
 
 void TForm1::PaintField() {
-    hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), ToRgb(DeadColor()));
+    hexlife::PaintField(Field->GetCanvas(), Field->width(), Field->height(), Colours());
 }
 
 void TForm1::DrawCell(std::int32_t column, std::int32_t row) {
-    hexlife::DrawCell(Field->GetCanvas(), column, row, ToRgb(DeadColor()));
+    hexlife::DrawCell(Field->GetCanvas(), column, row, Colours());
 }
 
-void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), ToRgb(DeadColor())); }
+void TForm1::DrawAllCells() { hexlife::DrawAllCells(Field->GetCanvas(), Colours()); }
 
 // ---- Mouse editing ----
 
@@ -351,7 +354,7 @@ HeldButtons Held(Qt::MouseButtons buttons) {
 Point FieldPoint(QPoint pointer) { return {pointer.x(), pointer.y()}; }
 }  // namespace
 
-FieldMouse::Surface TForm1::FieldSurface() { return {Field->GetCanvas(), ToRgb(DeadColor())}; }
+FieldMouse::Surface TForm1::FieldSurface() { return {Field->GetCanvas(), Colours()}; }
 
 void TForm1::FieldMouseDown(Qt::MouseButtons buttons, QPoint pointer) {
     fieldMouse_.Press(FieldPoint(pointer), Held(buttons));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/board.h"
+#include "view/fieldcolours.h"
 #include "view/mouseedit.h"
 
 class QAction;
@@ -71,6 +72,8 @@ class TForm1 : public QMainWindow {
     std::array<RuleSelector*, RuleCount> RuleBoxes() const;
     // The colour of dead cells and of the window's background.
     QColor DeadColor() const;
+    // The colours the field is painted in under the window's palette.
+    FieldColours Colours() const;
 
     // Run control.
     void FormCreate();

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/fieldpalette.h"
 #include "platform/formstyle.h"
 #include "platform/paintbox.h"
 #include "view/fieldpaint.h"
@@ -68,7 +69,7 @@ TForm2::~TForm2() {
 void TForm2::Button1Click() { close(); }
 
 void TForm2::PaintBox1Paint() {
-    DrawSampleCells(PaintBox1->GetCanvas(), ToRgb(palette().color(QPalette::Button)));
+    DrawSampleCells(PaintBox1->GetCanvas(), FieldColoursOf(palette()));
 }
 
 }  // namespace hexlife

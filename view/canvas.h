@@ -20,12 +20,14 @@ constexpr std::uint32_t CellKey(Rgb color) {
     return 1U << 24 | std::uint32_t{color.blue} << 16 | std::uint32_t{color.green} << 8 | color.red;
 }
 
-// Live cells are filled clGreen; dead cells with the window's button-face colour, which only
-// the platform knows.
+// The classic colours: live cells filled clGreen, lines in the default black pen; dead cells in
+// the window's button-face colour, which only the platform knows (see view/fieldcolours.h).
 inline constexpr Rgb clGreen{0, 128, 0};
+inline constexpr Rgb clBlack{0, 0, 0};
 
-// The drawing surface the field is painted on: a pen that moves and draws 1-pixel black lines,
-// and filled, outlined polygons in the brush colour. Coordinates are the surface's own pixels.
+// The drawing surface the field is painted on: a pen that moves and draws 1-pixel lines (black
+// until told otherwise), and filled, outlined polygons in the brush colour. Coordinates are the
+// surface's own pixels.
 class Canvas {
   public:
     virtual ~Canvas() = default;
@@ -35,6 +37,8 @@ class Canvas {
     // Fills the closed polygon with the brush and outlines it with the pen.
     virtual void Polygon(std::span<const Point> points) = 0;
     virtual void SetBrushColor(Rgb color) = 0;
+    // The colour of every line and outline drawn from now on.
+    virtual void SetPenColor(Rgb color) = 0;
 
     // Cell (column, row) of the board, filled with brush and outlined with the pen: the brush
     // set, then the polygon of CellPolygon(column, row), and the brush stays set. A canvas that

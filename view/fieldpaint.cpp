@@ -19,8 +19,11 @@ namespace {
 struct Brushes {
     Rgb live, dead;
     std::uint32_t liveKey, deadKey;
-    explicit Brushes(Rgb deadColor)
-        : live(clGreen), dead(deadColor), liveKey(CellKey(clGreen)), deadKey(CellKey(deadColor)) {}
+    explicit Brushes(const FieldColours& colours)
+        : live(colours.live),
+          dead(colours.dead),
+          liveKey(CellKey(colours.live)),
+          deadKey(CellKey(colours.dead)) {}
 };
 
 // keys: the canvas's CellKeys, asked once per DrawAllCells rather than once per cell.
@@ -36,12 +39,12 @@ inline void DrawCellWith(Canvas& canvas, const std::uint32_t* keys, std::int32_t
 }
 }  // namespace
 
-void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, Rgb deadColor) {
-    DrawCellWith(canvas, canvas.CellKeys(), column, row, Brushes(deadColor));
+void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, const FieldColours& colours) {
+    DrawCellWith(canvas, canvas.CellKeys(), column, row, Brushes(colours));
 }
 
-void DrawAllCells(Canvas& canvas, Rgb deadColor) {
-    const Brushes brushes(deadColor);
+void DrawAllCells(Canvas& canvas, const FieldColours& colours) {
+    const Brushes brushes(colours);
     const std::uint32_t* keys = canvas.CellKeys();
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCountWithHidden; ++r) {
@@ -53,14 +56,17 @@ void DrawAllCells(Canvas& canvas, Rgb deadColor) {
     }
 }
 
-void DrawSampleCells(Canvas& canvas, Rgb deadColor) {
-    canvas.SetBrushColor(clGreen);
+void DrawSampleCells(Canvas& canvas, const FieldColours& colours) {
+    canvas.SetPenColor(colours.lines);
+    canvas.SetBrushColor(colours.live);
     canvas.Polygon(CellPolygon(0, 2));
-    canvas.SetBrushColor(deadColor);
+    canvas.SetBrushColor(colours.dead);
     canvas.Polygon(CellPolygon(0, 0));
 }
 
-void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height, Rgb deadColor) {
+void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height,
+                const FieldColours& colours) {
+    canvas.SetPenColor(colours.lines);
     DrawFieldBorder(canvas, width, height);
     for (std::int32_t r = 0; r < RowCount; ++r) {
         for (std::int32_t k = 0; k < EvenColumnCount; ++k) {
@@ -77,7 +83,7 @@ void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height, Rgb dea
             }
         }
     }
-    DrawAllCells(canvas, deadColor);
+    DrawAllCells(canvas, colours);
 }
 
 }  // namespace hexlife

@@ -4,6 +4,7 @@
 
 #include "core/board.h"
 #include "view/canvas.h"
+#include "view/fieldcolours.h"
 
 namespace hexlife {
 
@@ -16,17 +17,20 @@ constexpr std::int32_t CellOrderIndex(std::int32_t column, std::int32_t row) {
     return column * RowCountWithHidden + row;
 }
 
-// The whole field: the frame, the outline lattice, then every cell. width x height is the
-// field's current size; deadColor fills dead cells.
-void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height, Rgb deadColor);
+// The whole field: the pen set to the colours' lines, the frame, the outline lattice, then every
+// cell. width x height is the field's current size. The pen stays set for DrawCell and
+// DrawAllCells, which draw on the picture PaintField made.
+void PaintField(Canvas& canvas, std::int32_t width, std::int32_t height,
+                const FieldColours& colours);
 void DrawFieldBorder(Canvas& canvas, std::int32_t width, std::int32_t height);
 // Fills one cell in the colour of its state (Canvas::FillCell); draws nothing for a pair that
 // is no visible cell.
-void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, Rgb deadColor);
+void DrawCell(Canvas& canvas, std::int32_t column, std::int32_t row, const FieldColours& colours);
 // DrawCell for every pair, in cell order.
-void DrawAllCells(Canvas& canvas, Rgb deadColor);
-// The help window's samples: a live cell in the place of board cell (0, 2), then a dead one in
-// that of (0, 0), each with its brush set just before it. They show no state of the board.
-void DrawSampleCells(Canvas& canvas, Rgb deadColor);
+void DrawAllCells(Canvas& canvas, const FieldColours& colours);
+// The help window's samples: the pen set to the colours' lines, a live cell in the place of
+// board cell (0, 2), then a dead one in that of (0, 0), each with its brush set just before it.
+// They show no state of the board.
+void DrawSampleCells(Canvas& canvas, const FieldColours& colours);
 
 }  // namespace hexlife

@@ -16,7 +16,7 @@ bool SameCell(const LocatedCell& a, const LocatedCell& b) {
 // Writes the cell unless it is outside, and draws it all the same (DrawCell then draws nothing).
 void SetCellAt(const LocatedCell& cell, std::uint8_t value, const FieldMouse::Surface& surface) {
     if (!cell.outside) Cells[cell.column][cell.row] = value;
-    DrawCell(surface.canvas, cell.column, cell.row, surface.deadColor);
+    DrawCell(surface.canvas, cell.column, cell.row, surface.colours);
 }
 }  // namespace
 

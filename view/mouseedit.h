@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "view/canvas.h"
+#include "view/fieldcolours.h"
 #include "view/geometry.h"
 
 namespace hexlife {
@@ -34,10 +35,10 @@ enum class MouseButton { Left, Right, Other };
 // first position paints just its own cell, as a plain move does.
 class FieldMouse {
   public:
-    // Where the field is drawn: the canvas and the colour that fills dead cells.
+    // Where the field is drawn: the canvas and the colours it is painted in.
     struct Surface {
         Canvas& canvas;
-        Rgb deadColor;
+        FieldColours colours;
     };
 
     // A press changes nothing; it marks where a drag starts. held: the buttons held after it.

@@ -42,8 +42,9 @@ namespace hexlife {
 
 namespace {
 
-constexpr std::uint32_t PenColor = 0xff000000;    // the default pen: solid black
-constexpr std::uint32_t StampBrush = 0xffffffff;  // any opaque colour but the pen's
+// The pen a cell's stamp is drawn with, to tell its pen pixels from its brush pixels.
+constexpr std::uint32_t StampPen = 0xff000000;
+constexpr std::uint32_t StampBrush = 0xffffffff;  // any opaque colour but the stamp's pen
 
 __extension__ typedef __int128 Wide;
 
@@ -176,10 +177,11 @@ void FillPolygon(const PixelBuffer& buffer, std::int32_t pen, std::span<const Bu
 }
 
 void DrawPolygon(const PixelBuffer& buffer, std::int32_t pen, std::span<const BufferPoint> corners,
-                 std::uint32_t brush, bool shortcuts, std::vector<std::int64_t>& starts) {
+                 std::uint32_t brush, std::uint32_t penColor, bool shortcuts,
+                 std::vector<std::int64_t>& starts) {
     FillPolygon(buffer, pen, corners, brush, starts);
     for (std::size_t k = 0; k < corners.size(); ++k) {
-        PlotLine(buffer, pen, corners[k], corners[(k + 1) % corners.size()], PenColor, shortcuts);
+        PlotLine(buffer, pen, corners[k], corners[(k + 1) % corners.size()], penColor, shortcuts);
     }
 }
 
@@ -437,7 +439,7 @@ void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     const BufferPoint to{ToBuffer(x, buffer_.ratio), ToBuffer(y, buffer_.ratio)};
     MarkDirty(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x) + pen_,
               std::max(from.y, to.y) + pen_);
-    if (buffer_.pixels != nullptr) PlotLine(buffer_, pen_, from, to, PenColor, shortcuts_);
+    if (buffer_.pixels != nullptr) PlotLine(buffer_, pen_, from, to, penColor_, shortcuts_);
     penAt_ = {x, y};
 }
 
@@ -449,6 +451,15 @@ std::uint32_t Pack(Rgb color) {
 }  // namespace
 
 void PixelCanvas::SetBrushColor(Rgb color) { brush_ = color; }
+
+void PixelCanvas::SetPenColor(Rgb color) {
+    if (Pack(color) == penColor_) return;
+    // The cells held back show their outlines in the pen they were filled with.
+    Flush();
+    penColor_ = Pack(color);
+    ForgetCells();
+    for (Stamp& stamp : stamps_) stamp.colors.clear();
+}
 
 void PixelCanvas::Polygon(std::span<const Point> points) {
     if (points.empty()) return;
@@ -469,7 +480,7 @@ void PixelCanvas::Polygon(std::span<const Point> points) {
     MarkDirty(left, top, right, bottom);
     if (buffer_.pixels != nullptr) {
         std::vector<std::int64_t> starts;
-        DrawPolygon(buffer_, pen_, corners, Pack(brush_), shortcuts_, starts);
+        DrawPolygon(buffer_, pen_, corners, Pack(brush_), penColor_, shortcuts_, starts);
     }
     penAt_ = points.front();
     penCell_ = -1;
@@ -540,7 +551,7 @@ inline const std::uint32_t* PixelCanvas::StampPixels(Stamp& stamp, std::uint8_t 
         const std::uint32_t brush = brushes_[brushIndex - 1U];
         pixels.resize(stamp.pen.size());
         for (std::size_t k = 0; k < stamp.pen.size(); ++k) {
-            pixels[k] = stamp.pen[k] ? PenColor : brush;
+            pixels[k] = stamp.pen[k] ? penColor_ : brush;
         }
     }
     return pixels.data();
@@ -625,7 +636,7 @@ PixelCanvas::Stamp PixelCanvas::MakeStamp(const std::array<std::int64_t, 12>& sh
     const auto height = static_cast<std::int32_t>(bottom - top + pen_ + 2);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0);
     const PixelBuffer scratch{pixels.data(), width, height, width, buffer_.ratio};
-    DrawPolygon(scratch, pen_, placed, StampBrush, false, starts);
+    DrawPolygon(scratch, pen_, placed, StampBrush, StampPen, false, starts);
 
     Stamp stamp;
     stamp.shape = shape;
@@ -639,7 +650,7 @@ PixelCanvas::Stamp PixelCanvas::MakeStamp(const std::array<std::int64_t, 12>& sh
             }
             const std::int32_t start = x;
             while (x < width && line[x] != 0) {
-                stamp.pen.push_back(line[x] == PenColor);
+                stamp.pen.push_back(line[x] == StampPen);
                 ++x;
             }
             stamp.pieces.push_back({static_cast<std::int32_t>(y - originY),
@@ -826,7 +837,7 @@ void PixelCanvas::DrawKeptCell(std::int32_t index, std::uint8_t brushIndex) {
         if (neighbourShown == 0) continue;
         const Cover& cover = covers_[static_cast<std::size_t>(coverIndex)];
         const std::span<const StampPiece> pieces = cover.pieces;
-        FillPieces(buffer_, pieces.first(cover.brushBegin), cell.x, cell.y, cell.inside, PenColor);
+        FillPieces(buffer_, pieces.first(cover.brushBegin), cell.x, cell.y, cell.inside, penColor_);
         // The neighbour draws its brush pixels again itself, but not its pen.
         if (DrawnLaterInFlush(other)) continue;
         FillPieces(buffer_,

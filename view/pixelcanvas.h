@@ -71,6 +71,7 @@ class PixelCanvas : public Canvas {
     void LineTo(std::int32_t x, std::int32_t y) override;
     void Polygon(std::span<const Point> points) override;
     void SetBrushColor(Rgb color) override;
+    void SetPenColor(Rgb color) override;
     void FillCell(std::int32_t column, std::int32_t row, Rgb brush) override;
     const std::uint32_t* CellKeys() const override { return ready_ ? wantedKeys_.data() : nullptr; }
 
@@ -137,6 +138,7 @@ class PixelCanvas : public Canvas {
     Point penAt_{0, 0};
     std::int32_t penCell_ = -1;  // >= 0: the pen is at this cell's first corner instead
     Rgb brush_{255, 255, 255};
+    std::uint32_t penColor_ = 0xff000000;  // 0xAARRGGBB; black, the default pen
     bool shortcuts_ = true;
 
     bool dirty_ = false;

@@ -38,7 +38,7 @@ ACCELERATORS = [START, "alt+Cyrillic_sha", "alt+Cyrillic_che", "alt+Cyrillic_el"
 KEYS = ["Tab", "shift+Tab", "space", "Return", "Escape", "Up", "Down", "Left", "Right", "Home",
         "End", "Prior", "Next", "BackSpace", "Delete", "a", "z", "1", "7", "0", "minus", "plus",
         "ctrl+a", "ctrl+z", "shift+Up", "ctrl+Right"]
-DIALOGS = [("ctrl+s", "^Save As$"), ("ctrl+o", "^Open$")]
+DIALOGS = [("ctrl+s", "^Сохранить как$"), ("ctrl+o", "^Открыть$")]
 SANITIZER_MARKS = [b"AddressSanitizer", b"UndefinedBehaviorSanitizer", b"LeakSanitizer",
                    b"runtime error:"]
 
@@ -158,7 +158,7 @@ class Monkey:
     def cancel_file_dialogs(self):
         """A file dialog is never left open: the random clicks, which land where the dialog
         covers the main window, could make a folder wherever it shows."""
-        for window in visible_windows("^(Save As|Open)$"):
+        for window in visible_windows("^(Сохранить как|Открыть)$"):
             try:
                 e2e.pointer_over(window)
             except RuntimeError:

@@ -74,7 +74,7 @@ def alive(pid):
 def save_and_compare(form, work, name, expected):
     """Ctrl+S under a new name: the bytes must be those of the position opened."""
     path = os.path.join(work, name)
-    e2e.file_dialog(form, "ctrl+s", "^Save As$", path)
+    e2e.file_dialog(form, "ctrl+s", "^Сохранить как$", path)
     e2e.wait_file(path, len(expected))
     if e2e.read(path) != expected:
         fail(f"{name}: the opened position saves differently:\n{e2e.read(path)[:60]!r}\n"

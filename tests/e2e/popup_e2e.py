@@ -51,7 +51,7 @@ def main(binary):
 
     saved = os.path.join(work, "after-popups.lif")
     expected = e2e.position_bytes(DEFAULT_DELAY, DEFAULT_RULES, board)
-    e2e.file_dialog(form, "ctrl+s", "^Save As$", saved)
+    e2e.file_dialog(form, "ctrl+s", "^Сохранить как$", saved)
     e2e.wait_file(saved, len(expected))
     if e2e.read(saved) != expected:
         e2e.fail("the board after the popups saves differently")

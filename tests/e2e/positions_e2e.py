@@ -84,7 +84,7 @@ def main(binary):
     # Ctrl+S, typing the path without its extension: the program adds ".lif".
     saved = os.path.join(work, "glider.lif")
     expected = position_bytes(delay, rules, board)
-    file_dialog(form, "ctrl+s", "^Save As$", os.path.join(work, "glider"))
+    file_dialog(form, "ctrl+s", "^Сохранить как$", os.path.join(work, "glider"))
     wait_file(saved, len(expected))
     if read(saved) != expected:
         fail(f"saved bytes differ from the position expected:\n{read(saved)[:200]!r}\n"
@@ -99,20 +99,20 @@ def main(binary):
     form.choose_rule(1, DEATH)
     form.click_scroll_right()
     changed = os.path.join(work, "changed.lif")
-    file_dialog(form, "ctrl+s", "^Save As$", changed)
+    file_dialog(form, "ctrl+s", "^Сохранить как$", changed)
     wait_file(changed, len(expected))
     if read(changed) != position_bytes(delay + 1, DEFAULT_RULES, set()):
         fail(f"the cleared board with the changed rule and delay saves differently: {read(changed)[:30]!r}")
 
     # Ctrl+O brings the position back on the screen.
-    file_dialog(form, "ctrl+o", "^Open$", saved)
+    file_dialog(form, "ctrl+o", "^Открыть$", saved)
     form.wait_board(board, background, "the opened position")
     if visible_windows("^Error$"):
         fail("opening the saved file showed an error box")
 
     # The delay, the rule and the board are back: saved again, they give the same bytes.
     again = os.path.join(work, "again.lif")
-    file_dialog(form, "ctrl+s", "^Save As$", again)
+    file_dialog(form, "ctrl+s", "^Сохранить как$", again)
     wait_file(again, len(expected))
     if read(again) != expected:
         fail("the opened position saves differently")
@@ -127,7 +127,7 @@ def main(binary):
     xdo_ok("mousemove", *form.cell_point(4, 5))
     xdo_ok("mousedown", "1")
     keys("ctrl+o")
-    dialog = wait_window("^Open$")
+    dialog = wait_window("^Открыть$")
     pointer_over(dialog)
     xdo_ok("mouseup", "1")
     wait_focus(dialog, "the open dialog")
@@ -146,7 +146,7 @@ def main(binary):
     xdo_ok("mouseup", "1")
     form.wait_board({(1, 1)}, background, "only the cell of the drag after the dialog")
     last = os.path.join(work, "after-dialog.lif")
-    file_dialog(form, "ctrl+s", "^Save As$", last)
+    file_dialog(form, "ctrl+s", "^Сохранить как$", last)
     wait_file(last, len(expected))
     if read(last) != position_bytes(delay, rules, {(1, 1)}):
         fail("the drag after the dialog saved other cells than (1, 1)")

@@ -4,6 +4,7 @@
 Runs on the X server that DISPLAY names, one of its own (scripts/xvfb starts it, and ctest runs
 the test that way, on a screen large enough for the windows at ratio 2), and starts the hexlife
 binary given as the only argument once for each ratio of RATIOS and each way of setting it
+(under the style and platform theme of the environment, QT_STYLE_OVERRIDE among them)
 (QT_SCALE_FACTOR, or the X server's Xft.dpi resource; the X helpers are those of
 e2elib.py). At each ratio it checks, on the X server's own rendering:
 
@@ -28,7 +29,9 @@ from e2elib import (BOX_HEIGHT, BOX_LEFT, BOX_STEP, BOX_TOP, BOX_WIDTH, CLIENT_H
                     CLIENT_WIDTH, FILE_MENU, HELP_HEIGHT, HELP_TEXT_RIGHT, HELP_TITLE,
                     HELP_WIDTH, RULES_LEFT, fail, log, selector_arrow)
 
-RATIOS = ["1", "1.25", "1.5", "1.75", "2"]
+# HEXLIFE_RATIOS (comma-separated) narrows them, for the runs under other styles.
+RATIOS = [r for r in os.environ.get("HEXLIFE_RATIOS", "").split(",") if r] or [
+    "1", "1.25", "1.5", "1.75", "2"]
 # How the ratio is set: by Qt's own variable, or by the X server's Xft.dpi (96 per ratio 1), as
 # desktops on X11 set their scale and Qt 6 takes it as it is.
 WAYS = ["QT_SCALE_FACTOR", "Xft.dpi"]
@@ -128,10 +131,27 @@ def word_in_list(window, ratio, menu):
     return columns
 
 
+def same_word(shown, whole):
+    """Whether the columns show the same word: column for column, up to one factor for all of
+    them, as a platform theme may give the edit field and the list slightly different text and
+    background colours (Qt's GTK theme under Qt 6.8 does; about 2 % less ink). A letter cut
+    short leaves its columns far from that factor."""
+    if len(shown) != len(whole) or not whole:
+        return False
+    if shown == whole:
+        return True
+    factor = sum(shown) / sum(whole)
+    return 0.9 <= factor <= 1.1 and all(abs(s - factor * w) <= max(3, 0.03 * w)
+                                        for s, w in zip(shown, whole))
+
+
 def check_selectors(window, ratio, menu):
     whole = word_in_list(window, ratio, menu)
     if not whole:
         fail(f"at ratio {ratio} the selector's list shows no third item")
+    # The list drew its word in the active window's colours: so must the window itself, whose
+    # inactive text may be dimmer (Adwaita-Dark's is).
+    x.wait_focus(window, "the main window after the list closed")
     shot = Shot(window, ratio, menu)
     # The edit field of a selector: inside its 2-px frame, left of the arrow button.
     field_left, field_right = 2, BOX_WIDTH - ARROW_WIDTH - 2
@@ -141,7 +161,7 @@ def check_selectors(window, ratio, menu):
             field_right - field_left, BOX_HEIGHT - 4)
         shown, gap = shot.columns(left, top, right, bottom)
         what = f"at ratio {ratio} the selector for {count} neighbours"
-        if shown != whole:
+        if not same_word(shown, whole):
             fail(f"{what} shows {len(shown)} columns of \"Рождение\", the word drawn whole takes "
                  f"{len(whole)}: {shown} != {whole}")
         if gap < 1:

@@ -139,7 +139,7 @@ def main(binary, pointer_binary, keyboard_binary):
     # Ctrl+S with the path typed without its extension: the program adds ".lif".
     saved = os.path.join(work, "board.lif")
     expected = position_bytes(DEFAULT_DELAY, DEFAULT_RULES, board)
-    file_dialog(form, "ctrl+s", "Save As", os.path.join(work, "board"))
+    file_dialog(form, "ctrl+s", "Сохранить как", os.path.join(work, "board"))
     wait_file(saved, len(expected))
     if read(saved) != expected:
         fail(f"saved bytes differ from the position expected:\n{read(saved)[:200]!r}")
@@ -148,10 +148,10 @@ def main(binary, pointer_binary, keyboard_binary):
     # Alt+ч clears the board; Ctrl+O brings it back; saved again, it gives the same bytes.
     form.key("alt+ч")
     form.wait_board(set(), dead, "the cleared board")
-    file_dialog(form, "ctrl+o", "Open", saved)
+    file_dialog(form, "ctrl+o", "Открыть", saved)
     form.wait_board(board, dead, "the opened position")
     again = os.path.join(work, "again.lif")
-    file_dialog(form, "ctrl+s", "Save As", again)
+    file_dialog(form, "ctrl+s", "Сохранить как", again)
     wait_file(again, len(expected))
     if read(again) != read(saved):
         fail("the opened position saves differently")
@@ -175,7 +175,7 @@ def main(binary, pointer_binary, keyboard_binary):
     if frozenset(stopped) not in later:
         fail("the run did not stop on a generation of its own")
     last = os.path.join(work, "stopped.lif")
-    file_dialog(form, "ctrl+s", "Save As", last)
+    file_dialog(form, "ctrl+s", "Сохранить как", last)
     wait_file(last, len(expected))
     if read(last) != position_bytes(DEFAULT_DELAY, DEFAULT_RULES, stopped):
         fail("the board the run stopped on saves differently from the screen")
