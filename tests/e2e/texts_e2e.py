@@ -150,16 +150,30 @@ def check_selectors(window, ratio, menu):
     if not whole:
         fail(f"at ratio {ratio} the selector's list shows no third item")
     # The list drew its word in the active window's colours: so must the window itself, whose
-    # inactive text may be dimmer (Adwaita-Dark's is).
+    # inactive text may be dimmer (Adwaita-Dark's is). It has the focus first and repaints in
+    # those colours after: its selectors are read until they show the word so, or the time is
+    # up (seen under load: a shot between the two, with half the ink).
     x.wait_focus(window, "the main window after the list closed")
-    shot = Shot(window, ratio, menu)
     # The edit field of a selector: inside its 2-px frame, left of the arrow button.
     field_left, field_right = 2, BOX_WIDTH - ARROW_WIDTH - 2
-    for count in BIRTH_BOXES:
-        left, top, right, bottom = shot.inside(
-            RULES_LEFT + BOX_LEFT + field_left, BOX_TOP + BOX_STEP * count + 2,
-            field_right - field_left, BOX_HEIGHT - 4)
-        shown, gap = shot.columns(left, top, right, bottom)
+
+    def selectors():
+        shot = Shot(window, ratio, menu)
+        found = []
+        for count in BIRTH_BOXES:
+            left, top, right, bottom = shot.inside(
+                RULES_LEFT + BOX_LEFT + field_left, BOX_TOP + BOX_STEP * count + 2,
+                field_right - field_left, BOX_HEIGHT - 4)
+            found.append((count, *shot.columns(left, top, right, bottom)))
+        return found
+
+    deadline = time.monotonic() + x.TIMEOUT
+    found = selectors()
+    while (not all(same_word(shown, whole) for _, shown, _ in found)
+           and time.monotonic() < deadline):
+        time.sleep(0.1)
+        found = selectors()
+    for count, shown, gap in found:
         what = f"at ratio {ratio} the selector for {count} neighbours"
         if not same_word(shown, whole):
             fail(f"{what} shows {len(shown)} columns of \"Рождение\", the word drawn whole takes "
