@@ -64,15 +64,31 @@ def popup_closed_by(form, open_popup, close):
 
 
 def file_dialog(form, key, title, path):
-    """Opens a file dialog with its shortcut and, once the dialog has the keyboard, selects what
-    its name field holds, types the full path and presses Enter, all in one go: sway passes the
-    keys on as they come, so Enter is queued behind the name before the program can open its
-    completer's list for it. (Once that list is on the screen, with Qt 6.8 on sway no key
-    reaches the dialog any more, neither Enter nor a name typed again: seen in the Debian 13
-    chroot. So the name is not typed twice here, as it is on X.)"""
+    """Opens a file dialog with its shortcut, types the full path once the dialog has the
+    keyboard, and accepts it (see e2elib.file_dialog). The completer's list, which is not in
+    sway's tree, shows on the screen over the row of the file type, below the name; a click on
+    the name field closes it. (With Qt 6.8 on sway, the Open dialog then takes no Enter for a
+    typed path to an existing file, with "Открыть" greyed out: seen in the Debian 13 chroot,
+    and left failing, as a user's one keyboard would meet it too.)"""
     form.key(key)
-    e2e.sway_window(title)
-    form.keyboard.send("key ctrl+a", f"type {path}", "key Return")
+    rect = e2e.sway_window(title)["rect"]
+    file_type_row = {"x": rect["x"] + rect["width"] // 5, "y": rect["y"] + rect["height"] - 30,
+                     "width": rect["width"] * 2 // 5, "height": 10}
+
+    def shot():
+        return e2e.dialog_shot(e2e.sway_region, rect["x"], rect["y"], rect["width"],
+                               rect["height"], e2e.SWAY_OUTPUT[1])
+    e2e.held_still(shot, f"the {title} dialog drawn")
+    before = e2e.grim(file_type_row)
+    for _ in range(2):
+        form.keyboard.key("ctrl+a")
+        form.keyboard.type_text(path)
+        e2e.held_still(shot, f"the {title} dialog holding still")
+    form.pointer.tap(*e2e.dialog_name_field(rect["x"], rect["y"], rect["width"],
+                                            rect["height"]))
+    form.pointer_away()  # sway draws the pointer into the screenshots
+    e2e.wait_for(lambda: e2e.grim(file_type_row) == before, "the completer's list closing")
+    form.keyboard.key("Return")
     e2e.sway_gone(title)
 
 
