@@ -69,7 +69,7 @@ def file_dialog(form, key, title, path):
     sway's tree, shows on the screen over the row of the file type, below the name; a click on
     the name field closes it. (With Qt 6.8 on sway, the Open dialog then takes no Enter for a
     typed path to an existing file, with "Открыть" greyed out: seen in the Debian 13 chroot,
-    and left failing, as a user's one keyboard would meet it too.)"""
+    and left failing rather than got past by typing the name again.)"""
     form.key(key)
     rect = e2e.sway_window(title)["rect"]
     file_type_row = {"x": rect["x"] + rect["width"] // 5, "y": rect["y"] + rect["height"] - 30,
