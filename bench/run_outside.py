@@ -20,7 +20,6 @@ stop warning open at the end) is reported with "stopped": true.
 """
 import json
 import os
-import random
 import subprocess
 import sys
 import tempfile
@@ -103,15 +102,16 @@ def run_program(binary, run_rate, ratio, xserver, seconds, work, perf):
         # generation label, makes the window active without editing the board.
         x, y, _, height = e2e.geometry(window)
         scale = float(ratio)
-        e2e.xdo_ok("mousemove", x + round(700 * scale), y + height - round((554 - 480) * scale))
-        e2e.xdo_ok("click", 1)
+        spot_x, spot_y = e2e.EMPTY_SPOT
+        e2e.xdo_ok("mousemove", x + round(spot_x * scale),
+                   y + height - round((e2e.CLIENT_HEIGHT - spot_y) * scale), "click", 1)
         e2e.wait_focus(window, "the main window")
-        e2e.xdo_ok("key", START_KEY)
+        e2e.keys(START_KEY)
         time.sleep(1.0)
         result = measure(app.pid, xserver, seconds, perf)
         # The stop warning is a second window of the program's.
         result["stopped"] = len(e2e.visible_windows(".*")) > len(before)
-        e2e.xdo_ok("key", START_KEY)
+        e2e.keys(START_KEY)
         return result
     finally:
         app.kill()
@@ -142,7 +142,7 @@ def main():
             for _ in range(int(options.get("--load", "0")))]
     if xserver <= 0:
         sys.exit("run_outside: the X server's process id is needed (--xserver-pid)")
-    e2e.bind_cyrillic_keys(os.environ["DISPLAY"])
+    e2e.bind_keys()
     work = tempfile.mkdtemp(prefix="hexlife-outside-")
     e2e.work_folders.append(work)
     try:

@@ -25,12 +25,10 @@ import shutil
 import tempfile
 
 import e2elib as x
-from e2elib import fail, log
+from e2elib import (CLIENT_HEIGHT, CLIENT_WIDTH, EMPTY_SPOT, FIELD_LEFT, FILE_MENU, HELP_TITLE,
+                    cell_centre, fail, log)
 
 RATIOS = ["1", "2"]
-CLIENT_WIDTH, CLIENT_HEIGHT = 792, 554
-FIELD_LEFT = 8
-HELP_TITLE = "^Помощь$"
 SAVE_TITLE = "^Сохранить как$"
 SAMPLES_LEFT, SAMPLES_TOP = 40, 288  # the help window's PaintBox1
 LEAST = 3.0
@@ -192,11 +190,6 @@ def start(binary, setup, ratio, work):
     return app, window, menu
 
 
-def cell_centre(c, r):
-    """A cell's middle in the client area."""
-    return FIELD_LEFT + 15 * c + 12, 20 * r + (12 if c % 2 == 0 else 2)
-
-
 def screen_point(window, ratio, menu, lx, ly):
     wx, wy, _, _ = x.geometry(window)
     return wx + round(lx * ratio), wy + round((menu + ly) * ratio)
@@ -250,13 +243,13 @@ def open_help(window, ratio, menu):
     """"&Справка" / "&Помощь" with the mouse: the first menu, then Right and Return."""
     wx, wy, _, _ = x.geometry(window)
     before = set(x.visible_windows(".*"))
-    x.xdo_ok("mousemove", wx + round(12 * ratio), wy + round(menu * ratio / 2))
+    x.xdo_ok("mousemove", wx + round(FILE_MENU * ratio), wy + round(menu * ratio / 2))
     x.xdo_ok("click", 1)
     file_menu = x.wait_new_window(before)
-    x.xdo_ok("key", "Right")
+    x.keys("Right")
     x.wait_gone(file_menu)
     x.wait_new_window(before)
-    x.xdo_ok("key", "Return")
+    x.keys("Return")
     return x.wait_window(HELP_TITLE)
 
 
@@ -294,10 +287,11 @@ def check_help(setup, window, ratio, menu):
 
 def check_save_dialog(window, ratio, menu):
     wx, wy, _, _ = x.geometry(window)
-    x.xdo_ok("mousemove", wx + round(700 * ratio), wy + round((menu + 480) * ratio))
+    x.xdo_ok("mousemove", wx + round(EMPTY_SPOT[0] * ratio),
+             wy + round((menu + EMPTY_SPOT[1]) * ratio))
     x.xdo_ok("click", 1)
     x.wait_focus(window, "the main window")
-    x.xdo_ok("key", "ctrl+s")
+    x.keys("ctrl+s")
     dialog = x.wait_window(SAVE_TITLE)
     return dialog
 
@@ -309,7 +303,6 @@ def save_shot(folder, name, window):
 
 
 def test(binary):
-    x.bind_cyrillic_keys(os.environ["DISPLAY"])
     chosen = [s for s in os.environ.get("HEXLIFE_DESKTOPS", "").split(",") if s]
     for name in chosen:
         if name not in SETUPS:

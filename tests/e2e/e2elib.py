@@ -1,59 +1,113 @@
 #!/usr/bin/env python3
-"""What the end-to-end tests share: the board's numbers and layout, the program's own step and
-file bytes computed plainly, starting and ending processes, X input through xdotool, waiting for
-windows and the focus, screenshots, and the main window's cells and controls on the screen.
+"""What the end-to-end tests share: the main window's layout, the board's numbers, the program's
+own step and file bytes computed plainly, starting and ending processes, input (X through
+xdotool, Wayland through the compositor's virtual pointer and keyboard), waiting for windows,
+the focus, pixels and files, screenshots, and the main window's cells and controls on the
+screen, on X and on sway alike.
 
 No test runs from here; each test imports it. Only the standard library is used.
 """
 
 import ctypes
 import ctypes.util
+import json
 import os
+import re
+import select
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 EVEN_COLUMNS = 20
 COLUMNS = 2 * EVEN_COLUMNS - 1
 ROWS = 27
-CLIENT_HEIGHT = 554  # the main window's client area, below the menu bar
-FIELD_LEFT = 8  # the field's place in the client area
 GREEN = (0, 128, 0)
 DEFAULT_RULES = [1, 1, 0, 2, 2, 1, 1]
+DEFAULT_DELAY = 200
 KEEP, DEATH, BIRTH = 0, 1, 2
 
+# ---- the main window's layout, in its logical pixels ----
 MAIN_TITLE = "^Гексагональная игра"
+CLIENT_WIDTH, CLIENT_HEIGHT = 792, 554  # the client area, below the menu bar
+MENU_HEIGHT = 20  # the menu bar at ratio 1 (where a test cannot measure it from the window)
+FIELD_LEFT, FIELD_TOP = 8, 0  # the field's place in the client area
+RULES_LEFT = 624  # the group box "Правила"
+BOX_LEFT, BOX_TOP, BOX_STEP, BOX_WIDTH, BOX_HEIGHT = 56, 24, 24, 73, 21  # the selectors in it
+SCROLL_RIGHT_ARROW = (624 + 153 - 8, 424 + 8)  # the delay's scroll bar: its right arrow
+EMPTY_SPOT = (700, 480)  # between the scroll bar and the generation label: no control
+FILE_MENU = 12  # the menu bar's first title, from its left end
+HELP_TITLE = "^Помощь$"
+HELP_WIDTH, HELP_HEIGHT = 380, 502  # the help window's client area
+HELP_TEXT_RIGHT = 8 + 349  # its widest label, "Возможность сохранения…", ends here
+SWAY_OUTPUT = (1280, 1024)  # the output scripts/sway makes
+
+
+def cell_centre(c, r):
+    """The middle of a cell in the client area: 10 px higher in odd columns."""
+    return FIELD_LEFT + 15 * c + 12, FIELD_TOP + 20 * r + (12 if c % 2 == 0 else 2)
+
+
+def selector_arrow(neighbours):
+    """The arrow of the rule selector for that count of neighbours, in the client area."""
+    return (RULES_LEFT + BOX_LEFT + BOX_WIDTH - 8, BOX_TOP + BOX_STEP * neighbours + 10)
+
+
 # The test that runs, in its messages: this one or another that uses its helpers.
 NAME = os.path.splitext(os.path.basename(sys.argv[0]))[0]
-TIMEOUT = 10.0
+# Every wait for a state: generous, as a sanitizer build on a machine three times oversubscribed
+# can take seconds for a frame or a dialog; a wait ends as soon as the state is there.
+TIMEOUT = 30.0
 
 started = []  # processes to end, newest last
 work_folders = []
 
 
+def on_sway():
+    return bool(os.environ.get("SWAYSOCK"))
+
+
 def fail(message):
-    """Ends the run; first lists the windows on the screen and, when HEXLIFE_E2E_SHOT names a
-    file, saves a screenshot of the whole screen there."""
-    if os.environ.get("DISPLAY"):
-        try:
+    """Ends the run; first lists the windows on the screen (sway's tree on sway, else the X
+    server's) and, when HEXLIFE_E2E_SHOT names a file, saves a screenshot of the whole screen
+    there."""
+    shot = os.environ.get("HEXLIFE_E2E_SHOT")
+    try:
+        if on_sway():
+            for window in sway_windows():
+                print(f"{NAME}: window {window['name']!r} {window['rect']} "
+                      f"focused={window['focused']}", file=sys.stderr)
+            if shot:
+                subprocess.run(["grim", shot], timeout=TIMEOUT)
+        elif os.environ.get("DISPLAY"):
             for window in visible_windows(".*"):
                 _, name = xdo("getwindowname", window)
                 print(f"{NAME}: window {window} {name.strip()!r} {geometry(window)}",
                       file=sys.stderr)
-            if os.environ.get("HEXLIFE_E2E_SHOT"):
-                subprocess.run(["import", "-window", "root", os.environ["HEXLIFE_E2E_SHOT"]],
-                               timeout=TIMEOUT)
-        except Exception:  # the report of a failure must not hide it
-            pass
+            if shot:
+                subprocess.run(["import", "-window", "root", shot], timeout=TIMEOUT)
+    except Exception:  # the report of a failure must not hide it
+        pass
     print(f"{NAME}: FAIL: {message}", file=sys.stderr, flush=True)
     sys.exit(1)
 
 
 def log(message):
     print(f"{NAME}: {message}", flush=True)
+
+
+def wait_for(state, what, timeout=TIMEOUT, every=0.05):
+    """Polls state() until it gives something other than None or False, and returns that; fails
+    naming what was waited for when the time is up."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = state()
+        if value is not None and value is not False:
+            return value
+        if time.monotonic() > deadline:
+            fail(f"{what}: not within {timeout:.0f} s")
+        time.sleep(every)
 
 
 # ---- processes ----
@@ -64,9 +118,21 @@ def end_with_parent():
 
 
 def start(args, **kw):
-    process = subprocess.Popen(args, stdin=subprocess.DEVNULL, preexec_fn=end_with_parent, **kw)
+    kw.setdefault("stdin", subprocess.DEVNULL)
+    process = subprocess.Popen(args, preexec_fn=end_with_parent, **kw)
     started.append(process)
     return process
+
+
+def program_env(work, platform, **extra):
+    """The program's environment: the platform, Russian texts whatever the locale, its settings
+    in the test's own folder."""
+    env = dict(os.environ, QT_QPA_PLATFORM=platform, LC_ALL="C.UTF-8", HOME=work,
+               ASAN_OPTIONS="detect_leaks=0", **extra)
+    env.setdefault("XDG_RUNTIME_DIR", work)
+    if platform == "wayland":
+        env.pop("DISPLAY", None)
+    return env
 
 
 def clean_up():
@@ -74,7 +140,7 @@ def clean_up():
         if process.poll() is None:
             process.terminate()
             try:
-                process.wait(timeout=3)
+                process.wait(timeout=TIMEOUT)
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait()
@@ -87,18 +153,13 @@ def on_signal(number, _frame):
 
 # ---- X ----
 
-# The two accelerator letters: "По&шагово" and "О&чистить".
-CYRILLIC_KEYS = [(0x6DB, 0x6FB), (0x6DE, 0x6FE)]  # Cyrillic_sha, Cyrillic_che (lower, upper)
+# The program's accelerator letters: "&Старт"/"&Стоп", "По&шагово", "О&чистить", "С&лучайно"
+# (Cyrillic_es, _sha, _che, _el), lower and upper case.
+ACCELERATOR_KEYSYMS = [(0x6D3, 0x6F3), (0x6DB, 0x6FB), (0x6DE, 0x6FE), (0x6CC, 0x6EC)]
+bound_keysyms = None  # every keysym of the server's keymap, once bind_keys has run
 
 
-def bind_cyrillic_keys(display):
-    """Gives the accelerator letters keys of their own in the server's keymap.
-
-    xdotool can press a letter the keymap lacks (Xvfb's has no Cyrillic) by binding it to a
-    spare key for that one press and unbinding it right after; Qt may read the keymap again only
-    after the unbinding and then sees a key without a letter (about one press in ten here).
-    Bound once, before the program starts, the letters are plain keys for both. The server runs
-    with -noreset, or it would drop the binding when this connection closes."""
+def _x11():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -109,27 +170,85 @@ def bind_cyrillic_keys(display):
                                         ctypes.POINTER(ctypes.c_int)]
     x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
                                            ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
     x11.XFree.argtypes = [ctypes.c_void_p]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
 
+
+def bind_keys():
+    """Gives the accelerator letters keys of their own in the server's keymap, and notes every
+    keysym the keymap then holds: keys() and type_text() send no other.
+
+    xdotool can press a letter the keymap lacks (Xvfb's has no Cyrillic) by binding it to a
+    spare key for that one press and unbinding it right after; a program that reads the press
+    only after the unbinding sees a key without a letter, or another one (under load, about one
+    press in ten). Bound once, before the program starts, the letters are plain keys for both.
+    The server runs with -noreset, or it would drop the binding when this connection closes."""
+    global bound_keysyms
+    display = os.environ.get("DISPLAY", "")
+    x11 = _x11()
     connection = x11.XOpenDisplay(display.encode())
     if not connection:
-        fail("cannot connect to " + display)
+        fail("cannot connect to the X server " + (display or "(no DISPLAY)"))
     low, high, per = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
     x11.XDisplayKeycodes(connection, ctypes.byref(low), ctypes.byref(high))
     count = high.value - low.value + 1
-    syms = x11.XGetKeyboardMapping(connection, low.value, count, ctypes.byref(per))
+
+    def keymap():
+        syms = x11.XGetKeyboardMapping(connection, low.value, count, ctypes.byref(per))
+        table = [[syms[k * per.value + j] for j in range(per.value)] for k in range(count)]
+        x11.XFree(syms)
+        return table
+
+    table = keymap()
+    present = {sym for row in table for sym in row}
+    missing = [pair for pair in ACCELERATOR_KEYSYMS if pair[0] not in present]
     # Keys without any symbol, from the top: the lowest key codes are not real keys to XKB.
     free = [low.value + k for k in reversed(range(count))
-            if low.value + k > 100 and all(syms[k * per.value + j] == 0 for j in range(per.value))]
-    x11.XFree(syms)
-    if len(free) < len(CYRILLIC_KEYS):
+            if low.value + k > 100 and not any(table[k])]
+    if len(free) < len(missing):
         fail("no spare keys in the keymap")
-    for code, pair in zip(free, CYRILLIC_KEYS):
+    for code, pair in zip(free, missing):
         x11.XChangeKeyboardMapping(connection, code, 2, (ctypes.c_ulong * 2)(*pair), 1)
     x11.XSync(connection, 0)
+    bound_keysyms = {sym for row in keymap() for sym in row} - {0}
     x11.XCloseDisplay(connection)
+
+
+def _keysym(name):
+    """The keysym of a key name as xdotool reads it ("Return", "Cyrillic_che", "a")."""
+    return _x11().XStringToKeysym(name.encode())
+
+
+def _check_bound(keysym, what):
+    if bound_keysyms is None:
+        fail("keys are sent before bind_keys() bound them")
+    if keysym not in bound_keysyms:
+        fail(f"{what} is not bound in the X server's keymap")
+
+
+def check_keys(*names):
+    """Fails unless every key of an xdotool key list is bound in the keymap that bind_keys saw
+    before the program started (so xdotool never rebinds a key for one press)."""
+    for name in names:
+        key = str(name).split("+")[-1]
+        _check_bound(_keysym(key), f"the key {key!r}")
+
+
+def keys(*names):
+    check_keys(*names)
+    xdo_ok("key", *names)
+
+
+def type_text(text):
+    for character in text:
+        code = ord(character)
+        _check_bound(code if code < 0x100 else 0x1000000 | code, f"the character {character!r}")
+    xdo_ok("type", "--delay", "5", text)
+
 
 def xdo(*args, timeout=TIMEOUT):
     result = subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
@@ -145,39 +264,31 @@ def xdo_ok(*args):
 
 
 def visible_windows(name):
-    code, out = xdo("search", "--onlyvisible", "--name", name)
-    return [int(w) for w in out.split()] if code == 0 else []
+    """The visible windows whose title matches. xdotool's search ends with an X error when a
+    window it looks at goes away meanwhile (a menu closing): that search saw nothing, and is
+    made again."""
+    while True:
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                                capture_output=True, text=True, timeout=TIMEOUT)
+        if "X Error" not in result.stderr:
+            return [int(w) for w in result.stdout.split()] if result.returncode == 0 else []
 
 
 def wait_window(name, timeout=TIMEOUT):
-    """The first visible window whose title matches, waited for with xdotool's own polling."""
-    try:
-        code, out = xdo("search", "--sync", "--onlyvisible", "--name", name, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        code, out = 1, ""
-    if code != 0 or not out.split():
-        fail(f"no window named {name!r} within {timeout} s")
-    return int(out.split()[0])
+    """The first visible window whose title matches."""
+    return wait_for(lambda: next(iter(visible_windows(name)), None),
+                    f"a window named {name!r}", timeout)
 
 
 def wait_new_window(before, timeout=TIMEOUT):
     """A window that was not on the screen before (a popup has no title to look for)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        new = [w for w in visible_windows(".*") if w not in before]
-        if new:
-            return new[0]
-        time.sleep(0.05)
-    fail("no new window came")
+    def new():
+        return next((w for w in visible_windows(".*") if w not in before), None)
+    return wait_for(new, "a new window", timeout)
 
 
 def wait_gone(window, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if window not in visible_windows(".*"):
-            return
-        time.sleep(0.05)
-    fail(f"window {window} did not close")
+    wait_for(lambda: window not in visible_windows(".*"), f"window {window} to close", timeout)
 
 
 def geometry(window):
@@ -208,30 +319,267 @@ def pointer_over(window):
     xdo_ok("mousemove", x + w // 2, y + h // 2)
 
 
-def screenshot(window):
-    """The window's pixels as (width, height, rgb bytes), from ImageMagick's import as PPM."""
-    data = subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"], capture_output=True,
-                          timeout=TIMEOUT).stdout
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b"P6" or int(fields[3]) != 255:
+def _ppm(data):
+    """(width, height, rgb bytes) of a binary PPM."""
+    header = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", data)
+    if header is None:
         fail("unexpected screenshot format")
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos + 1:]
+    width, height = int(header[1]), int(header[2])
+    pixels = data[header.end():]
     if len(pixels) < width * height * 3:
         fail("short screenshot")
     return width, height, pixels
+
+
+def screenshot(window):
+    """The window's pixels as (width, height, rgb bytes), from ImageMagick's import as PPM."""
+    return _ppm(subprocess.run(["import", "-window", str(window), "-depth", "8", "ppm:-"],
+                               capture_output=True, timeout=TIMEOUT).stdout)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+_CLIENT_MESSAGE = 33
+_STRUCTURE_NOTIFY_MASK = 1 << 17
+
+
+class XConnection:
+    """A connection of our own to the X server, for what xdotool does not do: pings, which the
+    program answers from its event loop, and closing a window as a window manager does."""
+
+    def __init__(self):
+        self.lib = lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XDefaultRootWindow.restype = ctypes.c_ulong
+        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(_XEvent)]
+        lib.XFlush.argtypes = [ctypes.c_void_p]
+        lib.XPending.argtypes = [ctypes.c_void_p]
+        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        lib.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                        ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                        ctypes.POINTER(ctypes.c_int)]
+        lib.XFree.argtypes = [ctypes.c_void_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = lib.XOpenDisplay(None)
+        if not self.display:
+            fail("cannot open the X display " + os.environ.get("DISPLAY", "(none)"))
+        self.root = lib.XDefaultRootWindow(self.display)
+        self.protocols = lib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        self.ping_atom = lib.XInternAtom(self.display, b"_NET_WM_PING", 0)
+        self.delete_atom = lib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
+        # A client answers a ping by sending it on to the root window with this mask.
+        lib.XSelectInput(self.display, self.root, _STRUCTURE_NOTIFY_MASK)
+        self.pings = 0
+
+    def window_protocols(self, window):
+        atoms = ctypes.POINTER(ctypes.c_ulong)()
+        count = ctypes.c_int()
+        if not self.lib.XGetWMProtocols(self.display, window, ctypes.byref(atoms),
+                                        ctypes.byref(count)):
+            return set()
+        found = {atoms[k] for k in range(count.value)}
+        self.lib.XFree(atoms)
+        return found
+
+    def send_protocol(self, window, atom, stamp):
+        event = _XEvent()
+        event.xclient.type = _CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = self.protocols
+        event.xclient.format = 32
+        event.xclient.data[0] = atom
+        event.xclient.data[1] = stamp
+        event.xclient.data[2] = window
+        self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.lib.XFlush(self.display)
+
+    def answers(self, window, within):
+        """Pings the window; True once its answer comes back, False when none came in time."""
+        self.pings += 1
+        stamp = self.pings
+        self.send_protocol(window, self.ping_atom, stamp)
+        deadline = time.monotonic() + within
+        event = _XEvent()
+        while True:
+            while self.lib.XPending(self.display):
+                self.lib.XNextEvent(self.display, ctypes.byref(event))
+                message = event.xclient
+                if (event.type == _CLIENT_MESSAGE and message.message_type == self.protocols
+                        and message.data[0] == self.ping_atom and message.data[1] == stamp):
+                    return True
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            select.select([self.lib.XConnectionNumber(self.display)], [], [], min(left, 0.1))
+
+    def settle(self, window):
+        """Returns once the program has handled every input event sent before: Qt answers a ping
+        when it reads it, after the events queued before it, and may deliver those to its
+        widgets only after answering; a second ping is read in a later turn of its event loop.
+        Needed where the program reads the pointer's place from the server when it handles an
+        event (picking a cell does), so that the pointer moves on only after."""
+        for _ in range(2):
+            if not self.answers(window, TIMEOUT):
+                fail(f"the window did not answer a ping within {TIMEOUT:.0f} s")
+
+    def close(self, window):
+        """What a window manager sends when the user closes a window."""
+        self.send_protocol(window, self.delete_atom, 0)
+
+
+class XPointer:
+    """The X pointer, through xdotool; settle() (when given) after each press, move with a
+    button held and release, so that the program has read the pointer's place before it
+    moves on."""
+
+    def __init__(self, settle=lambda: None):
+        self.settle = settle
+
+    def move(self, x, y):
+        xdo_ok("mousemove", x, y)
+
+    def click(self, x, y, button=1):
+        xdo_ok("mousemove", x, y, "mousedown", button)
+        self.settle()
+        xdo_ok("mouseup", button)
+        self.settle()
+
+    def tap(self, x, y, button=1):
+        """A click on a control, press and release at once: a selector's list opened by a press
+        closes again on a release that comes later than a double click would."""
+        xdo_ok("mousemove", x, y, "click", button)
+
+    def drag(self, start_point, end_point, button):
+        """Presses at one point, moves in small steps to the other and releases there."""
+        (x0, y0), (x1, y1) = start_point, end_point
+        steps = max(abs(x1 - x0), abs(y1 - y0)) // 7 + 1
+        xdo_ok("mousemove", x0, y0, "mousedown", button)
+        self.settle()
+        for k in range(1, steps + 1):
+            xdo_ok("mousemove", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
+            self.settle()
+        xdo_ok("mouseup", button)
+        self.settle()
+
+
+# ---- sway ----
+
+def sway_windows():
+    """Every window in sway's tree: name, rect (the surface on the output) and focus."""
+    out = subprocess.run(["swaymsg", "-r", "-t", "get_tree"], capture_output=True, text=True,
+                         timeout=TIMEOUT).stdout
+    found = []
+
+    def walk(node):
+        if node.get("type") in ("con", "floating_con") and node.get("pid"):
+            found.append(node)
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            walk(child)
+
+    walk(json.loads(out))
+    return found
+
+
+def sway_window(title, focused=True, timeout=TIMEOUT):
+    """The window whose title starts with that once it is mapped and, unless told otherwise,
+    has the keyboard."""
+    def shown():
+        for window in sway_windows():
+            if (window.get("name") or "").startswith(title) and window["rect"]["width"] > 0:
+                if window["focused"] or not focused:
+                    return window
+        return None
+    return wait_for(shown, f"a window {title!r}{' with the keyboard' if focused else ''}",
+                    timeout)
+
+
+def sway_gone(title, timeout=TIMEOUT):
+    wait_for(lambda: not any((w.get("name") or "").startswith(title) for w in sway_windows()),
+             f"the window {title!r} to close", timeout)
+
+
+def grim(rect):
+    """The pixels of a part of sway's output as (width, height, rgb bytes), from grim as PPM."""
+    geometry_text = f"{rect['x']},{rect['y']} {rect['width']}x{rect['height']}"
+    return _ppm(subprocess.run(["grim", "-t", "ppm", "-g", geometry_text, "-"],
+                               capture_output=True, timeout=TIMEOUT).stdout)
+
+
+class _LineClient:
+    """A small input client of tests/wayland: one command a line, each answered once the
+    compositor has handled it."""
+
+    def __init__(self, args, first_answer=None):
+        self.process = start(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if first_answer and self.process.stdout.readline().strip() != first_answer:
+            fail(f"{os.path.basename(args[0])} did not start")
+
+    def send(self, *commands):
+        for command in commands:
+            self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        for _ in commands:
+            if self.process.stdout.readline().strip() != "ok":
+                fail(f"{os.path.basename(self.process.args[0])} failed at {commands}")
+
+
+class WaylandPointer(_LineClient):
+    """The compositor's virtual pointer (tests/wayland/virtual_pointer)."""
+
+    def __init__(self, binary):
+        super().__init__([binary, str(SWAY_OUTPUT[0]), str(SWAY_OUTPUT[1])])
+
+    def move(self, x, y):
+        self.send(f"move {x} {y}")
+
+    def click(self, x, y, button=1):
+        self.send(f"move {x} {y}", f"down {button}", f"up {button}")
+
+    tap = click
+
+    def drag(self, start_point, end_point, button):
+        (x0, y0), (x1, y1) = start_point, end_point
+        steps = max(abs(x1 - x0), abs(y1 - y0)) // 7 + 1
+        self.send(f"move {x0} {y0}", f"down {button}",
+                  *[f"move {x0 + (x1 - x0) * k // steps} {y0 + (y1 - y0) * k // steps}"
+                    for k in range(1, steps + 1)],
+                  f"up {button}")
+
+
+# Every character a Wayland test types: printable ASCII (the paths it types) and the
+# accelerator letters.
+TYPED_CHARACTERS = "".join(chr(c) for c in range(0x20, 0x7F)) + "счшл"
+
+
+class WaylandKeyboard(_LineClient):
+    """The compositor's virtual keyboard (tests/wayland/virtual_keyboard), with one keymap that
+    holds every character typed, handed over before the program starts and never changed: a
+    program that reads its keys late reads them under the keymap they were sent with."""
+
+    def __init__(self, binary):
+        super().__init__([binary, TYPED_CHARACTERS], first_answer="ready")
+
+    def key(self, name):
+        self.send(f"key {name}")
+
+    def type_text(self, text):
+        self.send(f"type {text}")
 
 
 # ---- the board, as the program computes it ----
@@ -275,136 +623,254 @@ def position_bytes(delay, rules, cells):
 
 # ---- the main window ----
 
-class MainWindow:
-    def __init__(self, window):
-        self.window = window
-        x, y, w, h = geometry(window)
-        self.menu_height = h - CLIENT_HEIGHT
-        if w != 792 or not 8 <= self.menu_height <= 80:
-            fail(f"unexpected main window size {w}x{h}")
-        self.field = (x + FIELD_LEFT, y + self.menu_height)
+class Board:
+    """The main window's cells on the screen, whatever shows it. A subclass gives origin() (the
+    client area's top left on the screen), shot() (the window's pixels, menu bar included, as
+    (width, rgb bytes)), self.pointer and self.menu_height."""
+
+    def error_shown(self):
+        return False
 
     def client_point(self, x, y):
-        wx, wy, _, _ = geometry(self.window)
-        return wx + x, wy + self.menu_height + y
-
-    @staticmethod
-    def centre(c, r):
-        # In the field's own pixels: the middle of an even cell, and 10 px higher in odd columns.
-        return 15 * c + 12, 20 * r + (12 if c % 2 == 0 else 2)
+        ox, oy = self.origin()
+        return ox + x, oy + y
 
     def cell_point(self, c, r):
-        fx, fy = self.centre(c, r)
-        return self.field[0] + fx, self.field[1] + fy
+        return self.client_point(*cell_centre(c, r))
 
-    def click_cell(self, c, r, button):
-        xdo_ok("mousemove", *self.cell_point(c, r))
-        xdo_ok("click", button)
+    def click_cell(self, c, r, button=1):
+        self.pointer.click(*self.cell_point(c, r), button)
 
     def drag_cells(self, start, end, button):
         """Presses on one cell, moves in small steps to the other and releases there."""
-        x0, y0 = self.cell_point(*start)
-        x1, y1 = self.cell_point(*end)
-        xdo_ok("mousemove", x0, y0)
-        xdo_ok("mousedown", button)
-        steps = max(abs(x1 - x0), abs(y1 - y0)) // 7 + 1
-        for k in range(1, steps + 1):
-            xdo_ok("mousemove", x0 + (x1 - x0) * k // steps, y0 + (y1 - y0) * k // steps)
-        xdo_ok("mouseup", button)
+        self.pointer.drag(self.cell_point(*start), self.cell_point(*end), button)
 
-    def activate(self):
-        """A click on an empty spot of the client area (between the scroll bar and the
-        generation label): the window becomes active and the pointer rests over it.
+    def colour_at(self, shot, x, y):
+        """The colour of a point of the client area in a shot."""
+        width, pixels = shot
+        i = ((self.menu_height + y) * width + x) * 3
+        return tuple(pixels[i:i + 3])
 
-        Qt gives the window the input focus when it handles the click; the focus is waited for,
-        so that no key comes before the window is active."""
-        xdo_ok("mousemove", *self.client_point(700, 480))
-        xdo_ok("click", 1)
-        wait_focus(self.window, "the main window")
+    def cell_colours(self, shot=None):
+        shot = shot or self.shot()
+        return {(c, r): self.colour_at(shot, *cell_centre(c, r))
+                for c in range(COLUMNS) for r in range(ROWS) if visible(c, r)}
 
-    def key(self, keys):
-        self.activate()
-        xdo_ok("key", keys)
-
-    def choose_rule(self, neighbours, index):
-        """Opens the selector for that count by its arrow and clicks the item in the popup,
-        whose three items share its height."""
-        before = set(visible_windows(".*"))
-        xdo_ok("mousemove", *self.client_point(624 + 56 + 73 - 8, 24 + 24 * neighbours + 10))
-        xdo_ok("click", 1)
-        popup = wait_new_window(before)
-        x, y, w, h = geometry(popup)
-        xdo_ok("mousemove", x + w // 2, y + h * (2 * index + 1) // 6)
-        xdo_ok("click", 1)
-        wait_gone(popup)
-
-    def shown_board(self, dead_colour):
-        """The live cells on the screen; fails on a cell centre that is neither colour."""
-        width, _, pixels = screenshot(self.window)
+    def shown_board(self, dead, shot=None):
+        """The live cells on the screen; None while a cell centre is neither colour."""
         live = set()
-        for c in range(COLUMNS):
-            for r in range(ROWS):
-                if not visible(c, r):
-                    continue
-                fx, fy = self.centre(c, r)
-                x, y = FIELD_LEFT + fx, self.menu_height + fy
-                i = (y * width + x) * 3
-                colour = tuple(pixels[i:i + 3])
-                if colour == GREEN:
-                    live.add((c, r))
-                elif colour != dead_colour:
-                    return None
+        for cell, colour in self.cell_colours(shot).items():
+            if colour == GREEN:
+                live.add(cell)
+            elif colour != dead:
+                return None
         return live
 
-    def wait_board(self, expected, dead_colour, what):
-        deadline = time.monotonic() + TIMEOUT
-        shown = None
-        while time.monotonic() < deadline:
-            shown = self.shown_board(dead_colour)
-            if shown == expected:
-                return
-            if visible_windows("^Error$"):
+    def wait_board(self, expected, dead, what, timeout=TIMEOUT):
+        """Waits until the screen shows a board that is expected (a set, or a test of one)."""
+        test = expected if callable(expected) else (lambda shown: shown == expected)
+        deadline = time.monotonic() + timeout
+        while True:
+            shown = self.shown_board(dead)
+            if shown is not None and test(shown):
+                return shown
+            if self.error_shown():
                 fail(f"an error box came while waiting for {what}")
+            if time.monotonic() > deadline:
+                break
             time.sleep(0.1)
+        if callable(expected):
+            fail(f"the screen does not show {what}: it shows {sorted(shown or set())}")
         fail(f"the screen does not show {what}: missing {sorted(expected - (shown or set()))}, "
              f"extra {sorted((shown or set()) - expected)}")
 
     def dead_colour(self):
-        """The colour of every cell on the empty board at start, once the field is painted."""
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            width, _, pixels = screenshot(self.window)
-            colours = set()
-            for c in range(COLUMNS):
-                for r in range(ROWS):
-                    if visible(c, r):
-                        fx, fy = self.centre(c, r)
-                        i = ((self.menu_height + fy) * width + FIELD_LEFT + fx) * 3
-                        colours.add(tuple(pixels[i:i + 3]))
-            if len(colours) == 1 and colours != {(0, 0, 0)} and colours != {GREEN}:
+        """The colour of every cell on the empty board at start, once the field is painted: its
+        frame's corner and a cell's outline black, every cell centre of one colour that is
+        neither black nor green. (Before the window's first picture a compositor shows its own
+        background there, all of one colour too.)"""
+        def painted():
+            shot = self.shot()
+            frame = (self.colour_at(shot, FIELD_LEFT, FIELD_TOP),
+                     self.colour_at(shot, FIELD_LEFT + 2, FIELD_TOP + 12))  # cell (0, 0)
+            colours = set(self.cell_colours(shot).values())
+            if frame == ((0, 0, 0), (0, 0, 0)) and len(colours) == 1 and colours.isdisjoint(
+                    {(0, 0, 0), GREEN}):
                 return colours.pop()
-            time.sleep(0.1)
-        fail("the field does not show the empty board at start")
+            return None
+        return wait_for(painted, "the field showing the empty board at start", every=0.1)
+
+
+class MainWindow(Board):
+    """The main window on X."""
+
+    def __init__(self, window, x=None):
+        self.window = window
+        self.x = x or XConnection()
+        self.pointer = XPointer(lambda: self.x.settle(window))
+        _, _, w, h = geometry(window)
+        self.menu_height = h - CLIENT_HEIGHT
+        if w != CLIENT_WIDTH or not 8 <= self.menu_height <= 80:
+            fail(f"unexpected main window size {w}x{h}")
+
+    def origin(self):
+        wx, wy, _, _ = geometry(self.window)
+        return wx, wy + self.menu_height
+
+    def shot(self):
+        width, _, pixels = screenshot(self.window)
+        return width, pixels
+
+    def error_shown(self):
+        return bool(visible_windows("^Error$"))
+
+    def activate(self):
+        """A click on an empty spot of the client area: the window becomes active and the
+        pointer rests over it.
+
+        Qt gives the window the input focus when it handles the click; the focus is waited for,
+        so that no key comes before the window is active."""
+        self.pointer.tap(*self.client_point(*EMPTY_SPOT))
+        wait_focus(self.window, "the main window")
+
+    def key(self, *names):
+        self.activate()
+        keys(*names)
+
+    def open_selector(self, neighbours):
+        """Clicks the arrow of a rule selector; its list, a window of its own, is waited for."""
+        before = set(visible_windows(".*"))
+        self.pointer.tap(*self.client_point(*selector_arrow(neighbours)))
+        return wait_new_window(before)
+
+    def open_file_menu(self):
+        before = set(visible_windows(".*"))
+        self.pointer.tap(*self.client_point(FILE_MENU, -self.menu_height // 2))
+        return wait_new_window(before)
+
+    def choose_rule(self, neighbours, index):
+        """Opens the selector for that count and clicks the item in its list, whose three items
+        share its height."""
+        popup = self.open_selector(neighbours)
+        x, y, w, h = geometry(popup)
+        self.pointer.tap(x + w // 2, y + h * (2 * index + 1) // 6)
+        wait_gone(popup)
+
+    def click_scroll_right(self):
+        self.pointer.tap(*self.client_point(*SCROLL_RIGHT_ARROW))
+
+
+class SwayMainWindow(Board):
+    """The main window on sway: where it is and whether it has the keyboard come from sway's
+    tree."""
+
+    def __init__(self, pointer, keyboard):
+        self.pointer = pointer
+        self.keyboard = keyboard
+        rect = sway_window(MAIN_TITLE[1:])["rect"]
+        self.menu_height = rect["height"] - CLIENT_HEIGHT
+        if rect["width"] != CLIENT_WIDTH or not 8 <= self.menu_height <= 80:
+            fail(f"unexpected main window size {rect['width']}x{rect['height']}")
+
+    def rect(self):
+        return sway_window(MAIN_TITLE[1:], focused=False)["rect"]
+
+    def origin(self):
+        rect = self.rect()
+        return rect["x"], rect["y"] + self.menu_height
+
+    def pointer_away(self):
+        self.pointer.move(SWAY_OUTPUT[0] - 1, SWAY_OUTPUT[1] - 1)
+
+    def shot(self):
+        # sway draws the pointer into the output's pixels: it rests off the window meanwhile.
+        self.pointer_away()
+        width, _, pixels = grim(self.rect())
+        return width, pixels
+
+    def key(self, name):
+        """A key once sway says the main window has the keyboard."""
+        sway_window(MAIN_TITLE[1:])
+        self.keyboard.key(name)
+
+
+# A name typed into a file dialog: its name field's completer reads each folder of the path in
+# the background and, when a folder's reading ends while the typed name matches nothing, opens
+# its list (seen under load: the list of "/" over a whole typed path); and a name that matches a
+# file opens the list at once. While the list is open, Enter does not reach the name field (Qt
+# 6.4 closes the list with it, Qt 6.8 on Wayland not even that), and Tab may take the focus away
+# (Qt 6.8); only Enter in the name field accepts the name, as the dialog's default button can be
+# disabled for a typed path that exists (Qt 6.8). So the name is typed once for the folders to
+# be read, until the screen holds still, and then typed again over it, when every folder is
+# known; then a click on the name field closes the list if it is open and leaves the focus in
+# the field either way, and Enter follows.
+HOLD_STILL = 0.5  # seconds the screen must not change for the folders to count as read
+
+
+def held_still(shot, what):
+    """Waits until two shots HOLD_STILL apart are the same."""
+    last = [shot()]
+
+    def same():
+        time.sleep(HOLD_STILL)
+        now = shot()
+        agreed = now == last[0]
+        last[0] = now
+        return agreed
+    wait_for(same, what, every=0)
+
+
+def dialog_name_field(x, y, width, height):
+    """A point of a file dialog's name field, from the dialog's place and size (Qt's own layout:
+    the field is 53 px above the dialog's bottom)."""
+    return x + width // 2, y + height - 53
+
+
+def dialog_shot(grab, x, y, width, height, screen_height):
+    """A file dialog and what lies below it, where the completer's list may reach, from
+    grab(x, y, width, height) giving (width, height, rgb bytes); without the rows of the name
+    field, where the text cursor blinks."""
+    below = min(height + 200, screen_height - y)
+    shot_width, _, pixels = grab(x, y, width, below)
+    row = shot_width * 3
+    top, bottom = height - 66, height - 42  # the name field's rows
+    return pixels[:top * row] + pixels[bottom * row:below * row]
+
+
+def x_region(x, y, width, height):
+    return _ppm(subprocess.run(["import", "-window", "root", "-crop",
+                                f"{width}x{height}+{x}+{y}", "-depth", "8", "ppm:-"],
+                               capture_output=True, timeout=TIMEOUT).stdout)
+
+
+def sway_region(x, y, width, height):
+    return grim({"x": x, "y": y, "width": width, "height": height})
 
 
 def file_dialog(form, shortcut, title, path):
-    """Opens a file dialog with its shortcut, types the full path and presses Enter."""
+    """Opens a file dialog with its shortcut, types the full path and accepts it."""
     form.key(shortcut)
     dialog = wait_window(title)
     pointer_over(dialog)
     wait_focus(dialog, f"the {title} dialog")
-    xdo_ok("type", "--delay", "5", path)
-    xdo_ok("key", "Return")
+    before = set(visible_windows(".*"))
+    x, y, width, height = geometry(dialog)
+    screen_height = int(xdo_ok("getdisplaygeometry").split()[1])
+    for _ in range(2):
+        keys("ctrl+a")
+        type_text(path)
+        held_still(lambda: dialog_shot(x_region, x, y, width, height, screen_height),
+                   f"the {title} dialog holding still")
+    xdo_ok("mousemove", *dialog_name_field(x, y, width, height), "click", 1)
+    for completer_list in set(visible_windows(".*")) - before:
+        wait_gone(completer_list)
+    keys("Return")
     wait_gone(dialog)
 
 
 def wait_file(path, size):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        if os.path.exists(path) and os.path.getsize(path) == size:
-            return
-        time.sleep(0.05)
-    fail(f"{path} was not written")
+    wait_for(lambda: os.path.exists(path) and os.path.getsize(path) == size,
+             f"{path} written with {size} bytes")
 
 
 def read(path):
@@ -414,12 +880,15 @@ def read(path):
 
 def run_test(test, usage):
     """Runs test with the command line's arguments, which usage names, and then ends every
-    process it started and removes its folders, also when it fails or is told to stop."""
+    process it started and removes its folders, also when it fails or is told to stop. On an X
+    server the keys are bound first, before any program starts."""
     signal.signal(signal.SIGTERM, on_signal)
     signal.signal(signal.SIGINT, on_signal)
     if len(sys.argv) != len(usage.split()) + 1:
-        fail(f"usage: scripts/xvfb {os.path.basename(sys.argv[0])} {usage}")
+        fail(f"usage: {os.path.basename(sys.argv[0])} {usage}")
     try:
+        if os.environ.get("DISPLAY") and not on_sway():
+            bind_keys()
         test(*sys.argv[1:])
     finally:
         clean_up()

@@ -17,143 +17,32 @@ Escape is pressed: the program's home and working folder is a temporary one, and
 written anywhere else.
 """
 
-import ctypes
-import ctypes.util
 import os
 import random
-import select
-import shutil
-import signal
 import subprocess
-import sys
 import tempfile
 import time
 
 import e2elib as e2e
-from e2elib import MainWindow, geometry, visible_windows, xdo
+from e2elib import (CLIENT_HEIGHT, CLIENT_WIDTH, EMPTY_SPOT, MainWindow, fail, log,
+                    visible_windows, xdo)
 
 SECONDS = float(os.environ.get("HEXLIFE_MONKEY_SECONDS", "60"))
 PING_EVERY = 2.0
-ANSWER_WITHIN = 15.0  # generous: a sanitizer build on a busy 2-core machine
+ANSWER_WITHIN = e2e.TIMEOUT
+LONGEST_DELAY = 2.0  # the scroll bar's largest delay, in seconds
 
 # The accelerators of "&Старт"/"&Стоп", "По&шагово", "О&чистить" and "С&лучайно".
-ACCELERATOR_KEYS = [(0x6D3, 0x6F3), (0x6DB, 0x6FB), (0x6DE, 0x6FE), (0x6CC, 0x6EC)]
-ACCELERATORS = ["alt+Cyrillic_es", "alt+Cyrillic_sha", "alt+Cyrillic_che", "alt+Cyrillic_el"]
+START = "alt+Cyrillic_es"
+ACCELERATORS = [START, "alt+Cyrillic_sha", "alt+Cyrillic_che", "alt+Cyrillic_el"]
 KEYS = ["Tab", "shift+Tab", "space", "Return", "Escape", "Up", "Down", "Left", "Right", "Home",
         "End", "Prior", "Next", "BackSpace", "Delete", "a", "z", "1", "7", "0", "minus", "plus",
         "ctrl+a", "ctrl+z", "shift+Up", "ctrl+Right"]
+DIALOGS = [("ctrl+s", "^Сохранить как$"), ("ctrl+o", "^Открыть$")]
 SANITIZER_MARKS = [b"AddressSanitizer", b"UndefinedBehaviorSanitizer", b"LeakSanitizer",
                    b"runtime error:"]
 
-CLIENT_WIDTH = 792 - 8  # the client area, less a margin at the right edge
-
-started = []
-
-
-def log(message):
-    print("monkey: " + message, flush=True)
-
-
-def fail(message):
-    print("monkey: FAIL: " + message, file=sys.stderr, flush=True)
-    sys.exit(1)
-
-
-# ---- X: pings and closing windows ----
-
-class ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-CLIENT_MESSAGE = 33
-STRUCTURE_NOTIFY_MASK = 1 << 17
-
-
-class X:
-    """A connection of our own to the server, for what xdotool does not do."""
-
-    def __init__(self):
-        self.lib = lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        lib.XOpenDisplay.restype = ctypes.c_void_p
-        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        lib.XInternAtom.restype = ctypes.c_ulong
-        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.POINTER(XEvent)]
-        lib.XFlush.argtypes = [ctypes.c_void_p]
-        lib.XPending.argtypes = [ctypes.c_void_p]
-        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
-        lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        lib.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                        ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
-                                        ctypes.POINTER(ctypes.c_int)]
-        lib.XFree.argtypes = [ctypes.c_void_p]
-        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = lib.XOpenDisplay(None)
-        if not self.display:
-            fail("cannot open the X display " + os.environ.get("DISPLAY", "(none)"))
-        self.root = lib.XDefaultRootWindow(self.display)
-        self.protocols = lib.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
-        self.ping_atom = lib.XInternAtom(self.display, b"_NET_WM_PING", 0)
-        self.delete_atom = lib.XInternAtom(self.display, b"WM_DELETE_WINDOW", 0)
-        # A client answers a ping by sending it on to the root window with this mask.
-        lib.XSelectInput(self.display, self.root, STRUCTURE_NOTIFY_MASK)
-        self.pings = 0
-
-    def window_protocols(self, window):
-        atoms = ctypes.POINTER(ctypes.c_ulong)()
-        count = ctypes.c_int()
-        if not self.lib.XGetWMProtocols(self.display, window, ctypes.byref(atoms),
-                                        ctypes.byref(count)):
-            return set()
-        found = {atoms[k] for k in range(count.value)}
-        self.lib.XFree(atoms)
-        return found
-
-    def send_protocol(self, window, atom, stamp):
-        event = XEvent()
-        event.xclient.type = CLIENT_MESSAGE
-        event.xclient.window = window
-        event.xclient.message_type = self.protocols
-        event.xclient.format = 32
-        event.xclient.data[0] = atom
-        event.xclient.data[1] = stamp
-        event.xclient.data[2] = window
-        self.lib.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
-        self.lib.XFlush(self.display)
-
-    def answers(self, window, within):
-        """Pings the window; True once its answer comes back, False when none came in time."""
-        self.pings += 1
-        stamp = self.pings
-        self.send_protocol(window, self.ping_atom, stamp)
-        deadline = time.monotonic() + within
-        event = XEvent()
-        while True:
-            while self.lib.XPending(self.display):
-                self.lib.XNextEvent(self.display, ctypes.byref(event))
-                message = event.xclient
-                if (event.type == CLIENT_MESSAGE and message.message_type == self.protocols
-                        and message.data[0] == self.ping_atom and message.data[1] == stamp):
-                    return True
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return False
-            select.select([self.lib.XConnectionNumber(self.display)], [], [], min(left, 0.1))
-
-    def close(self, window):
-        """What a window manager sends when the user closes a window."""
-        self.send_protocol(window, self.delete_atom, 0)
+MARGIN = 8  # random points keep off the client area's right edge
 
 
 # ---- the program ----
@@ -162,13 +51,10 @@ class Program:
     def __init__(self, binary, work):
         self.log_path = os.path.join(work, "stderr.txt")
         self.log_file = open(self.log_path, "wb")
-        env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
-                   XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0:abort_on_error=0",
-                   UBSAN_OPTIONS="print_stacktrace=1")
-        self.process = subprocess.Popen([binary], env=env, cwd=work, stdin=subprocess.DEVNULL,
-                                        stdout=self.log_file, stderr=subprocess.STDOUT,
-                                        preexec_fn=e2e.end_with_parent)
-        started.append(self.process)
+        env = e2e.program_env(work, "xcb", UBSAN_OPTIONS="print_stacktrace=1")
+        env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=0"
+        self.process = e2e.start([binary], env=env, cwd=work, stdout=self.log_file,
+                                 stderr=subprocess.STDOUT)
 
     def output(self):
         self.log_file.flush()
@@ -198,8 +84,8 @@ class Monkey:
         self.counts[what] = self.counts.get(what, 0) + 1
 
     def client_point(self):
-        return self.form.client_point(self.rng.randrange(CLIENT_WIDTH),
-                                      self.rng.randrange(e2e.CLIENT_HEIGHT))
+        return self.form.client_point(self.rng.randrange(CLIENT_WIDTH - MARGIN),
+                                      self.rng.randrange(CLIENT_HEIGHT))
 
     def click(self):
         button = self.rng.choice([1, 1, 1, 3, 3, 2])
@@ -224,13 +110,13 @@ class Monkey:
 
     def keys(self):
         keys = [self.rng.choice(KEYS) for _ in range(self.rng.randrange(1, 6))]
-        xdo("mousemove", *self.form.client_point(700, 480), "key", "--delay", "10", *keys)
+        xdo("mousemove", *self.form.client_point(*EMPTY_SPOT), "key", "--delay", "10", *keys)
         self.count("keys")
 
     def activate(self):
         """A click on an empty spot of the main window, which makes it active unless a modal
         window is open; the focus is waited for only for a moment."""
-        xdo("mousemove", *self.form.client_point(700, 480), "click", 1)
+        xdo("mousemove", *self.form.client_point(*EMPTY_SPOT), "click", 1)
         deadline = time.monotonic() + 1
         while (xdo("getwindowfocus")[1].strip() != str(self.form.window)
                and time.monotonic() < deadline):
@@ -244,16 +130,15 @@ class Monkey:
     def run_for_a_while(self):
         """Start, a moment of running, stop (Alt+С both times)."""
         self.activate()
-        xdo("key", "alt+Cyrillic_es")
-        time.sleep(self.rng.uniform(0.05, 1.0))
+        xdo("key", START)
+        time.sleep(self.rng.uniform(0.05, 1.0))  # how long it runs: part of the random input
         self.activate()
-        xdo("key", "alt+Cyrillic_es")
+        xdo("key", START)
         self.count("runs started and stopped")
 
     def dialog(self):
         """Ctrl+S or Ctrl+O; the dialog that comes (none comes during a run) is cancelled."""
-        shortcut, title = self.rng.choice([("ctrl+s", "^Сохранить как$"),
-                                           ("ctrl+o", "^Открыть$")])
+        shortcut, title = self.rng.choice(DIALOGS)
         self.tidy()
         self.activate()
         xdo("key", shortcut)
@@ -263,7 +148,7 @@ class Monkey:
         while time.monotonic() < deadline:
             shown = visible_windows(title)
             if shown:
-                time.sleep(self.rng.uniform(0, 0.5))
+                time.sleep(self.rng.uniform(0, 0.5))  # how long it stays open: random too
                 self.cancel_file_dialogs()
                 self.count("dialogs opened and cancelled")
                 return
@@ -309,6 +194,24 @@ class Monkey:
                 self.x.close(window)
             self.count("windows closed")
 
+    def running(self, dead):
+        """Whether a run goes on, as the screen shows it, with every other window closed first:
+        a run changes the board once per delay (LONGEST_DELAY at most), or ends on its own in
+        the warning box (which is closed, and the program is idle). Watched for the longest
+        delay and a generous allowance for a late tick on a busy machine."""
+        self.tidy()
+        first = e2e.wait_for(lambda: self.form.shown_board(dead), "the board on the screen")
+        windows = set(visible_windows(".*"))
+        deadline = time.monotonic() + LONGEST_DELAY + e2e.TIMEOUT / 3
+        while time.monotonic() < deadline:
+            if set(visible_windows(".*")) != windows:
+                self.tidy()
+                return False
+            if self.form.shown_board(dead) not in (first, None):
+                return True
+            time.sleep(0.1)
+        return False
+
     def act(self):
         actions = [(self.click, 40), (self.drag, 20), (self.keys, 15), (self.accelerator, 10),
                    (self.run_for_a_while, 5), (self.dialog, 5), (self.tidy, 5)]
@@ -318,68 +221,61 @@ class Monkey:
 
 
 def main(binary):
-    signal.signal(signal.SIGTERM, lambda number, _frame: sys.exit(128 + number))
     seed = int(os.environ.get("HEXLIFE_MONKEY_SEED") or random.SystemRandom().randrange(2**32))
     log(f"seed {seed} (HEXLIFE_MONKEY_SEED={seed} repeats this run), {SECONDS:.0f} s")
     rng = random.Random(seed)
     work = tempfile.mkdtemp(prefix="hexlife-monkey-")
+    e2e.work_folders.append(work)
+    e2e.check_keys(*KEYS, *ACCELERATORS, *(shortcut for shortcut, _ in DIALOGS))
+    x = e2e.XConnection()
+    program = Program(binary, work)
+    form = MainWindow(e2e.wait_window(e2e.MAIN_TITLE), x)
+    if x.ping_atom not in x.window_protocols(form.window):
+        fail("the main window does not take part in _NET_WM_PING")
+    dead = form.dead_colour()
+    program.check(x, form.window)
+
+    monkey = Monkey(rng, form, x)
+    deadline = time.monotonic() + SECONDS
+    next_check = time.monotonic() + PING_EVERY
+    while time.monotonic() < deadline:
+        monkey.act()
+        if time.monotonic() >= next_check:
+            program.check(x, form.window)
+            next_check = time.monotonic() + PING_EVERY
+    # A file dialog must open at least once; a shortcut during a run opens none, and on a busy
+    # machine every random one can come during one (seen). So the run is stopped first, as
+    # seen on the screen, and then one shortcut must open its dialog.
+    if not monkey.counts.get("dialogs opened and cancelled"):
+        if monkey.running(dead):
+            monkey.activate()
+            xdo("key", START)
+            monkey.count("runs stopped for a dialog")
+            if monkey.running(dead):
+                fail("the run does not stop on Alt+С")
+        shortcut, title = DIALOGS[0]
+        monkey.activate()
+        e2e.keys(shortcut)
+        e2e.wait_window(title)
+        monkey.cancel_file_dialogs()
+        monkey.count("dialogs opened and cancelled")
+    monkey.tidy()
+    program.check(x, form.window)
+    log(", ".join(f"{n} {what}" for what, n in sorted(monkey.counts.items())))
+
+    # Closed as a user closes it: the program must end by itself, cleanly.
+    x.close(form.window)
     try:
-        e2e.CYRILLIC_KEYS = ACCELERATOR_KEYS
-        e2e.bind_cyrillic_keys(os.environ.get("DISPLAY", ""))
-        x = X()
-        program = Program(binary, work)
-        form = MainWindow(e2e.wait_window(e2e.MAIN_TITLE))
-        if x.ping_atom not in x.window_protocols(form.window):
-            fail("the main window does not take part in _NET_WM_PING")
-        program.check(x, form.window)
-
-        monkey = Monkey(rng, form, x)
-        deadline = time.monotonic() + SECONDS
-        next_check = time.monotonic() + PING_EVERY
-        while time.monotonic() < deadline:
-            monkey.act()
-            if time.monotonic() >= next_check:
-                program.check(x, form.window)
-                next_check = time.monotonic() + PING_EVERY
-        # The dialog shortcuts are few and random, and none opens a dialog during a run: on a
-        # busy machine every one of them can come during one (seen). Until a dialog has been
-        # opened, the run is switched over (Alt+С) between tries, so that one try finds it idle.
-        for _ in range(4):
-            if monkey.counts.get("dialogs opened and cancelled"):
-                break
-            monkey.dialog()
-            if not monkey.counts.get("dialogs opened and cancelled"):
-                monkey.tidy()
-                monkey.activate()
-                xdo("key", "alt+Cyrillic_es")
-                monkey.count("runs switched over for a dialog")
-        monkey.tidy()
-        program.check(x, form.window)
-        log(", ".join(f"{n} {what}" for what, n in sorted(monkey.counts.items())))
-        if not monkey.counts.get("dialogs opened and cancelled"):
-            fail("no file dialog was ever opened")
-
-        # Closed as a user closes it: the program must end by itself, cleanly.
-        x.close(form.window)
-        try:
-            status = program.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            fail("hexlife did not end after its main window was closed")
-        out = program.output()
-        if any(mark in out for mark in SANITIZER_MARKS):
-            fail("sanitizer report:\n" + out.decode(errors="replace")[-6000:])
-        if status != 0:
-            fail(f"hexlife ended with {status}:\n" + out.decode(errors="replace")[-3000:])
-        log("passed")
-    finally:
-        for process in started:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        status = program.process.wait(timeout=e2e.TIMEOUT)
+    except subprocess.TimeoutExpired:
+        fail("hexlife did not end after its main window was closed")
+    out = program.output()
+    if any(mark in out for mark in SANITIZER_MARKS):
+        fail("sanitizer report:\n" + out.decode(errors="replace")[-6000:])
+    if status != 0:
+        fail(f"hexlife ended with {status}:\n" + out.decode(errors="replace")[-3000:])
+    log("passed")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        fail("usage: monkey.py PATH_TO_HEXLIFE")
-    main(os.path.abspath(sys.argv[1]))
+    e2e.run_test(lambda binary: main(os.path.abspath(binary)), "PATH_TO_HEXLIFE")

@@ -25,7 +25,7 @@ import subprocess
 import tempfile
 
 import e2elib as e2e
-from e2elib import fail, log, xdo, xdo_ok
+from e2elib import fail, log, xdo
 
 APP_ID = "org.example.hexlife"
 MIME_TYPE = "application/x-hexlife-position"
@@ -181,7 +181,7 @@ def main(cmake, build):
     box = e2e.wait_window("^Error$")
     e2e.pointer_over(box)
     e2e.wait_focus(box, "the error box")
-    xdo_ok("key", "Return")
+    e2e.keys("Return")
     e2e.wait_gone(box)
     form = e2e.MainWindow(window)
     form.wait_board(set(), background, "the empty board after the error")

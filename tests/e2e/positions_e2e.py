@@ -15,9 +15,9 @@ board through screenshots, cell by cell.
 With no window manager the keyboard goes to the window under the pointer, so the pointer is put
 over the window that should get each key. Qt does not count the window under the pointer as
 active after a dialog closed, though, and window shortcuts only work in the active window: before
-every shortcut the driver clicks an empty spot of the main window, as a user would. The two
+every shortcut the driver clicks an empty spot of the main window, as a user would. The
 Cyrillic accelerator letters get keys of their own in the server's keymap before the program
-starts (see bind_cyrillic_keys).
+starts (see e2elib.bind_keys).
 
 Only the standard library is used. Every process started here is ended by its id on the way
 out, and is told by the kernel to end should this driver be killed.
@@ -27,10 +27,10 @@ import os
 import tempfile
 import time
 
-from e2elib import (DEATH, DEFAULT_RULES, KEEP, MAIN_TITLE, bind_cyrillic_keys, fail,
-                    file_dialog, log, MainWindow, pointer_over, position_bytes, read, run_test,
-                    start, step, visible_windows, wait_file, wait_focus, wait_gone, wait_window,
-                    work_folders, xdo_ok)
+from e2elib import (DEATH, DEFAULT_DELAY, DEFAULT_RULES, FIELD_LEFT, KEEP, MAIN_TITLE, TIMEOUT,
+                    check_keys, fail, file_dialog, keys, log, MainWindow, pointer_over,
+                    position_bytes, program_env, read, run_test, start, step, visible_windows,
+                    wait_file, wait_focus, wait_gone, wait_window, work_folders, xdo_ok)
 
 
 def main(binary):
@@ -40,10 +40,7 @@ def main(binary):
     if not display:
         fail("no DISPLAY: run it on a private X server, as scripts/xvfb positions_e2e.py ...")
     log(f"X server on {display}")
-    bind_cyrillic_keys(display)
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
-               XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0")
-    app = start([binary], env=env, cwd=work)
+    app = start([binary], env=program_env(work, "xcb"), cwd=work)
     form = MainWindow(wait_window(MAIN_TITLE))
     background = form.dead_colour()
 
@@ -63,9 +60,8 @@ def main(binary):
     form.choose_rule(1, KEEP)
     rules[1] = KEEP
     # One click on the scroll bar's right arrow: the delay goes from 200 to 201.
-    xdo_ok("mousemove", *form.client_point(624 + 153 - 8, 424 + 8))
-    xdo_ok("click", 1)
-    delay = 201
+    form.click_scroll_right()
+    delay = DEFAULT_DELAY + 1
 
     # Two steps with Alt+ш ("По&шагово"): the first kills the lone cells, the second changes
     # nothing and so ends in the warning box.
@@ -78,7 +74,7 @@ def main(binary):
             box = wait_window("^Warning$")
             pointer_over(box)
             wait_focus(box, "the warning box")
-            xdo_ok("key", "Return")
+            keys("Return")
             wait_gone(box)
         board = after
         form.wait_board(board, background, f"the board after step {number}")
@@ -101,8 +97,7 @@ def main(binary):
 
     # The rule and the delay change too, so that the open has everything to bring back.
     form.choose_rule(1, DEATH)
-    xdo_ok("mousemove", *form.client_point(624 + 153 - 8, 424 + 8))
-    xdo_ok("click", 1)
+    form.click_scroll_right()
     changed = os.path.join(work, "changed.lif")
     file_dialog(form, "ctrl+s", "^Сохранить как$", changed)
     wait_file(changed, len(expected))
@@ -131,17 +126,23 @@ def main(binary):
     form.activate()
     xdo_ok("mousemove", *form.cell_point(4, 5))
     xdo_ok("mousedown", "1")
-    xdo_ok("key", "ctrl+o")
+    keys("ctrl+o")
     dialog = wait_window("^Открыть$")
     pointer_over(dialog)
     xdo_ok("mouseup", "1")
     wait_focus(dialog, "the open dialog")
-    fx, fy = form.field[0] + 20, form.field[1] + 16  # in cell (1, 1)
-    xdo_ok("key", "Escape", "mousemove", str(fx), str(fy), "mousedown", "1")
+    fx, fy = form.client_point(FIELD_LEFT + 20, 16)  # in cell (1, 1)
+    check_keys("Escape")
+    xdo_ok("key", "Escape", "mousemove", fx, fy, "mousedown", "1")
     wait_gone(dialog)
-    time.sleep(0.3)
-    for dx, dy in ((1, 1), (2, 1), (3, 2)):
-        xdo_ok("mousemove", fx + dx, fy + dy)
+    # Small moves within the cell, the button held, until the cell shows live: the moves inside
+    # the pause edit nothing, the first one after it edits that cell alone.
+    deadline = time.monotonic() + TIMEOUT
+    wiggle = 0
+    while form.shown_board(background) != {(1, 1)} and time.monotonic() < deadline:
+        wiggle += 1
+        xdo_ok("mousemove", fx + 1 + wiggle % 3, fy + 1)
+        time.sleep(0.05)
     xdo_ok("mouseup", "1")
     form.wait_board({(1, 1)}, background, "only the cell of the drag after the dialog")
     last = os.path.join(work, "after-dialog.lif")

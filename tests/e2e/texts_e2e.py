@@ -20,10 +20,14 @@ runs there at the same ratios (tests/CMakeLists.txt).
 
 import math
 import os
+import subprocess
 import tempfile
+import time
 
 import e2elib as x
-from e2elib import fail, log
+from e2elib import (BOX_HEIGHT, BOX_LEFT, BOX_STEP, BOX_TOP, BOX_WIDTH, CLIENT_HEIGHT,
+                    CLIENT_WIDTH, FILE_MENU, HELP_HEIGHT, HELP_TEXT_RIGHT, HELP_TITLE,
+                    HELP_WIDTH, RULES_LEFT, fail, log, selector_arrow)
 
 # HEXLIFE_RATIOS (comma-separated) narrows them, for the runs under other styles.
 RATIOS = [r for r in os.environ.get("HEXLIFE_RATIOS", "").split(",") if r] or [
@@ -31,16 +35,11 @@ RATIOS = [r for r in os.environ.get("HEXLIFE_RATIOS", "").split(",") if r] or [
 # How the ratio is set: by Qt's own variable, or by the X server's Xft.dpi (96 per ratio 1), as
 # desktops on X11 set their scale and Qt 6 takes it as it is.
 WAYS = ["QT_SCALE_FACTOR", "Xft.dpi"]
-CLIENT_WIDTH, CLIENT_HEIGHT = 792, 554  # the main window's client area, below the menu bar
-RULES_LEFT = 624  # the group box "Правила" in the main window's client area
-BOX_LEFT, BOX_TOP, BOX_STEP, BOX_WIDTH, BOX_HEIGHT = 56, 24, 24, 73, 21  # the selectors in it
 ARROW_WIDTH = 17  # the selectors' arrow button in our style (RuleSelector::ArrowButtonWidth)
 BIRTH_BOXES = [3, 4]  # neighbour counts whose selector starts on "Рождение"
 LIST_BOX = 0  # a selector on "Смерть": its list shows "Рождение" (the third item) plain
 LIST_FRAME, ITEM_HEIGHT = 1, 13  # the open list: its frame and the height of an item
-HELP_TITLE = "^Помощь$"
-HELP_WIDTH, HELP_HEIGHT = 380, 502
-HELP_TEXT_RIGHT = 8 + 349  # the widest label, "Возможность сохранения…", ends here
+
 
 def half_up(value):
     """A size in device pixels as Qt rounds it (Python's round() rounds halves to even)."""
@@ -85,15 +84,14 @@ class Shot:
 def set_xft_dpi(dpi):
     """The X server's Xft.dpi resource, as a desktop sets it for its scale; None: no resources."""
     if dpi is None:
-        x.subprocess.run(["xprop", "-root", "-remove", "RESOURCE_MANAGER"], check=True)
+        subprocess.run(["xprop", "-root", "-remove", "RESOURCE_MANAGER"], check=True)
     else:
-        x.subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+        subprocess.run(["xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
                           "RESOURCE_MANAGER", f"Xft.dpi:\t{dpi}\n"], check=True)
 
 
 def start(binary, ratio, way, work):
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
-               XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0")
+    env = x.program_env(work, "xcb")
     env.pop("QT_SCALE_FACTOR", None)
     if way == "QT_SCALE_FACTOR":
         env["QT_SCALE_FACTOR"] = ratio
@@ -112,25 +110,23 @@ def start(binary, ratio, way, work):
     return app, window, menu
 
 
-def box_point(window, ratio, menu, count, x_in_box, y_in_box):
-    """A logical point of a selector as a point on the screen."""
+def screen_point(window, ratio, menu, client_x, client_y):
+    """A logical point of the client area as a point on the screen."""
     wx, wy, _, _ = x.geometry(window)
-    return (wx + round((RULES_LEFT + BOX_LEFT + x_in_box) * ratio),
-            wy + round((menu + BOX_TOP + BOX_STEP * count + y_in_box) * ratio))
+    return wx + round(client_x * ratio), wy + round((menu + client_y) * ratio)
 
 
 def word_in_list(window, ratio, menu):
     """The columns of "Рождение" as the open list of one selector draws it."""
     before = set(x.visible_windows(".*"))
-    x.xdo_ok("mousemove", *box_point(window, ratio, menu, LIST_BOX, BOX_WIDTH - 8, 10))
-    x.xdo_ok("click", 1)
+    x.xdo_ok("mousemove", *screen_point(window, ratio, menu, *selector_arrow(LIST_BOX)), "click", 1)
     popup = x.wait_new_window(before)
     shot = Shot(popup, ratio)
     # The third item, inside the list's frame, away from the frame's own columns.
     left, top, right, bottom = shot.inside(LIST_FRAME, LIST_FRAME + 2 * ITEM_HEIGHT,
                                            shot.width / ratio - 2 * LIST_FRAME, ITEM_HEIGHT)
     columns, _ = shot.columns(left, top, min(right, shot.width - 2), bottom)
-    x.xdo_ok("key", "Escape")
+    x.keys("Escape")
     x.wait_gone(popup)
     return columns
 
@@ -154,16 +150,30 @@ def check_selectors(window, ratio, menu):
     if not whole:
         fail(f"at ratio {ratio} the selector's list shows no third item")
     # The list drew its word in the active window's colours: so must the window itself, whose
-    # inactive text may be dimmer (Adwaita-Dark's is).
+    # inactive text may be dimmer (Adwaita-Dark's is). It has the focus first and repaints in
+    # those colours after: its selectors are read until they show the word so, or the time is
+    # up (seen under load: a shot between the two, with half the ink).
     x.wait_focus(window, "the main window after the list closed")
-    shot = Shot(window, ratio, menu)
     # The edit field of a selector: inside its 2-px frame, left of the arrow button.
     field_left, field_right = 2, BOX_WIDTH - ARROW_WIDTH - 2
-    for count in BIRTH_BOXES:
-        left, top, right, bottom = shot.inside(
-            RULES_LEFT + BOX_LEFT + field_left, BOX_TOP + BOX_STEP * count + 2,
-            field_right - field_left, BOX_HEIGHT - 4)
-        shown, gap = shot.columns(left, top, right, bottom)
+
+    def selectors():
+        shot = Shot(window, ratio, menu)
+        found = []
+        for count in BIRTH_BOXES:
+            left, top, right, bottom = shot.inside(
+                RULES_LEFT + BOX_LEFT + field_left, BOX_TOP + BOX_STEP * count + 2,
+                field_right - field_left, BOX_HEIGHT - 4)
+            found.append((count, *shot.columns(left, top, right, bottom)))
+        return found
+
+    deadline = time.monotonic() + x.TIMEOUT
+    found = selectors()
+    while (not all(same_word(shown, whole) for _, shown, _ in found)
+           and time.monotonic() < deadline):
+        time.sleep(0.1)
+        found = selectors()
+    for count, shown, gap in found:
         what = f"at ratio {ratio} the selector for {count} neighbours"
         if not same_word(shown, whole):
             fail(f"{what} shows {len(shown)} columns of \"Рождение\", the word drawn whole takes "
@@ -178,13 +188,12 @@ def open_help(window, ratio, menu):
     """"&Справка" / "&Помощь" with the mouse: the first menu, then Right and Return."""
     wx, wy, _, _ = x.geometry(window)
     before = set(x.visible_windows(".*"))
-    x.xdo_ok("mousemove", wx + round(12 * ratio), wy + round(menu * ratio / 2))
-    x.xdo_ok("click", 1)
+    x.xdo_ok("mousemove", wx + round(FILE_MENU * ratio), wy + round(menu * ratio / 2), "click", 1)
     file_menu = x.wait_new_window(before)
-    x.xdo_ok("key", "Right")
+    x.keys("Right")
     x.wait_gone(file_menu)
     x.wait_new_window(before)  # the help menu
-    x.xdo_ok("key", "Return")
+    x.keys("Return")
     return x.wait_window(HELP_TITLE)
 
 
@@ -193,7 +202,7 @@ def check_help(window, ratio, menu):
     x.pointer_over(window)  # no pointer over the help window's button
     text_right = math.ceil(HELP_TEXT_RIGHT * ratio)
     # Until the window shows its final picture: a fresh window may still be drawing.
-    deadline = x.time.monotonic() + x.TIMEOUT
+    deadline = time.monotonic() + x.TIMEOUT
     while True:
         shot = Shot(help_window, ratio)
         if (shot.width, shot.height) != (half_up(HELP_WIDTH * ratio),
@@ -206,22 +215,22 @@ def check_help(window, ratio, menu):
                                               (py * shot.width + px) * 3 + 3]) != background})
         if not marked:
             break
-        if x.time.monotonic() > deadline:
+        if time.monotonic() > deadline:
             fail(f"at ratio {ratio} the help window has ink in device columns {marked[0]}.."
                  f"{marked[-1]}, right of its widest label (from column {text_right})")
-        x.time.sleep(0.1)
+        time.sleep(0.1)
     log(f"ratio {ratio}: nothing in the help window right of its widest label")
 
 
 def wait_painted(window, ratio, menu):
     """Until the first selector's text shows: the window is painted."""
-    deadline = x.time.monotonic() + x.TIMEOUT
-    while x.time.monotonic() < deadline:
+    deadline = time.monotonic() + x.TIMEOUT
+    while time.monotonic() < deadline:
         shot = Shot(window, ratio, menu)
         left, top, right, bottom = shot.inside(RULES_LEFT + BOX_LEFT + 2, BOX_TOP + 2, 40, 17)
         if shot.columns(left, top, right, bottom)[0]:
             return
-        x.time.sleep(0.1)
+        time.sleep(0.1)
     fail(f"at ratio {ratio} the main window shows no selector text")
 
 

@@ -11,34 +11,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
 #include <wayland-client.h>
 
+#include "client.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 static struct zwlr_virtual_pointer_manager_v1* manager;
-
-static void Global(void* data, struct wl_registry* registry, uint32_t name, const char* interface,
-                   uint32_t version) {
-    (void)data;
-    (void)version;
-    if (strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
-        manager = wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1);
-}
-
-static void GlobalRemove(void* data, struct wl_registry* registry, uint32_t name) {
-    (void)data;
-    (void)registry;
-    (void)name;
-}
-
-static const struct wl_registry_listener registry_listener = {Global, GlobalRemove};
-
-static uint32_t Now(void) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (uint32_t)(now.tv_sec * 1000 + now.tv_nsec / 1000000);
-}
 
 static const uint32_t buttons[] = {BTN_LEFT, BTN_MIDDLE, BTN_RIGHT};
 
@@ -49,14 +27,9 @@ int main(int argc, char** argv) {
     }
     const uint32_t width = (uint32_t)strtoul(argv[1], NULL, 10);
     const uint32_t height = (uint32_t)strtoul(argv[2], NULL, 10);
-    struct wl_display* display = wl_display_connect(NULL);
-    if (display == NULL) {
-        fprintf(stderr, "virtual_pointer: no Wayland display\n");
-        return 1;
-    }
-    struct wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &registry_listener, NULL);
-    wl_display_roundtrip(display);
+    struct Wanted wanted[] = {{&zwlr_virtual_pointer_manager_v1_interface, (void**)&manager}};
+    struct wl_display* display = ConnectAndBind("virtual_pointer", wanted, 1);
+    if (display == NULL) return 1;
     if (manager == NULL) {
         fprintf(stderr, "virtual_pointer: the compositor has no virtual-pointer protocol\n");
         return 1;
