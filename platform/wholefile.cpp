@@ -399,7 +399,9 @@ bool WriteInPlace(int fd, const struct stat& old, const QByteArray& bytes) {
     const int error = errno;
     // Best effort: where even this fails, nothing better can be done than to say so.
     if (WriteAllAt(fd, *before)) {
-        if (bytes.size() > before->size()) (void)::ftruncate(fd, before->size());
+        // Tested, not cast to void: fortified builds warn on an unused ftruncate result.
+        const bool cut = bytes.size() <= before->size() || ::ftruncate(fd, before->size()) == 0;
+        static_cast<void>(cut);
         (void)::fsync(fd);
     }
     errno = error;
