@@ -35,6 +35,7 @@ MENU_HEIGHT = 20  # the menu bar at ratio 1 (where a test cannot measure it from
 FIELD_LEFT, FIELD_TOP = 8, 0  # the field's place in the client area
 RULES_LEFT = 624  # the group box "Правила"
 BOX_LEFT, BOX_TOP, BOX_STEP, BOX_WIDTH, BOX_HEIGHT = 56, 24, 24, 73, 21  # the selectors in it
+STEP_BUTTON = (624, 248, 153, 25)  # "По&шагово": left, top, width, height; the focus at start
 SCROLL_RIGHT_ARROW = (624 + 153 - 8, 424 + 8)  # the delay's scroll bar: its right arrow
 EMPTY_SPOT = (700, 480)  # between the scroll bar and the generation label: no control
 FILE_MENU = 12  # the menu bar's first title, from its left end

@@ -33,19 +33,23 @@ RUN_DELAY = DEFAULT_DELAY / 1000  # seconds
 def popup_closed_by(form, open_popup, close):
     """Opens a popup, waits until the window's pixels change (a popup is not in sway's tree),
     closes it with a click or a drag on the field and waits until the window shows what it
-    showed before: the popup gone, the board as it was. The menu bar and the selectors
-    themselves, one of which may keep the focus, may look different; the rows between the
-    selectors, which an open list covers, may not."""
+    showed before: the popup gone, the board as it was. The menu bar, the selectors themselves,
+    one of which may keep the focus, and the step button, whose focus ring the click on a
+    selector takes, may look different; the rows between the selectors, which an open list
+    covers, may not."""
+    def blank(rows, left, top, width, height):
+        for y in range(top, top + height):
+            rows[y] = rows[y][:left * 3] + bytes(3 * width) + rows[y][(left + width) * 3:]
+
     def pixels():
         width, data = form.shot()
         height = len(data) // (width * 3)
         rows = [data[y * width * 3:(y + 1) * width * 3]
                 for y in range(form.menu_height, height)]
-        left, right = e2e.RULES_LEFT + e2e.BOX_LEFT, e2e.RULES_LEFT + e2e.BOX_LEFT + e2e.BOX_WIDTH
         for neighbours in range(7):
-            top = e2e.BOX_TOP + e2e.BOX_STEP * neighbours
-            for y in range(top, top + e2e.BOX_HEIGHT):
-                rows[y] = rows[y][:left * 3] + bytes(3 * (right - left)) + rows[y][right * 3:]
+            blank(rows, e2e.RULES_LEFT + e2e.BOX_LEFT, e2e.BOX_TOP + e2e.BOX_STEP * neighbours,
+                  e2e.BOX_WIDTH, e2e.BOX_HEIGHT)
+        blank(rows, *e2e.STEP_BUTTON)
         return rows
 
     before = pixels()
