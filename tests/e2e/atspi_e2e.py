@@ -25,7 +25,6 @@ and at-spi2-core.
 
 import os
 import subprocess
-import sys
 import tempfile
 import time
 

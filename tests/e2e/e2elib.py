@@ -42,6 +42,10 @@ FILE_MENU = 12  # the menu bar's first title, from its left end
 HELP_TITLE = "^Помощь$"
 HELP_WIDTH, HELP_HEIGHT = 380, 502  # the help window's client area
 HELP_TEXT_RIGHT = 8 + 349  # its widest label, "Возможность сохранения…", ends here
+HELP_OK = (152 + 37, 464 + 12)  # the middle of its "&OK" button
+ABOUT_WIDTH, ABOUT_HEIGHT = 371, 249  # the about window's client area
+ABOUT_OK = (152 + 36, 216 + 12)  # the middle of its "&OK" button
+STEP_BUTTON = (624 + 76, 248 + 12)  # the middle of "По&шагово", in the main window's client area
 SWAY_OUTPUT = (1280, 1024)  # the output scripts/sway makes
 
 
