@@ -133,16 +133,18 @@ class Shell:
 
     def windows(self):
         """Every window the Shell has (Eval answers in JSON): title, frame (its place and size as
-        mutter holds it), buffer (the surface's), whether it is maximised, has the keyboard, its
-        type (mutter's MetaWindowType, by name) and the title of the window it is a child of."""
-        windows = self.eval("""global.get_window_actors().map(a => a.meta_window)
-            .map(w => {
+        mutter holds it), buffer (the surface's), whether it is maximised, has the keyboard, is
+        on the stage (mapped: mutter places a window before it shows it), its type (mutter's
+        MetaWindowType, by name) and the title of the window it is a child of."""
+        windows = self.eval("""global.get_window_actors()
+            .map(a => {
+                const w = a.meta_window;
                 const r = x => ({x: x.x, y: x.y, width: x.width, height: x.height});
                 const parent = w.get_transient_for();
                 return {title: w.get_title(), frame: r(w.get_frame_rect()),
                         buffer: r(w.get_buffer_rect()), maximized: w.get_maximized() !== 0,
                         focused: w.has_focus(), shown: w.showing_on_its_workspace(),
-                        type: w.get_window_type(),
+                        mapped: a.mapped, type: w.get_window_type(),
                         parent: parent ? parent.get_title() : null};
             })""")
         for window in windows:
@@ -245,14 +247,16 @@ def find_window(title):
 
 
 def wait_window(title, focused=True, timeout=TIMEOUT):
-    """The window of that title once it is shown with its size, in the same place three reads
-    running (mutter reports a new window's frame before it has placed it: seen at the top-left
-    first, then beside the main window), and, unless told otherwise, has the keyboard."""
+    """The window of that title once it is on the stage with its size, in the same place three
+    reads running (mutter reports a new window's frame before it has placed it: seen at the
+    top-left first, then beside the main window, for three reads too on a machine three times
+    oversubscribed), and, unless told otherwise, has the keyboard."""
     deadline = time.monotonic() + timeout
     frames = []
     while time.monotonic() < deadline:
         window = find_window(title)
-        if window and window["frame"]["width"] > 0 and (window["focused"] or not focused):
+        if (window and window["mapped"] and window["frame"]["width"] > 0 and
+                (window["focused"] or not focused)):
             frames = (frames + [window["frame"]])[-3:]
             if len(frames) == 3 and frames.count(frames[0]) == 3:
                 return window
