@@ -45,7 +45,6 @@ HELP_TEXT_RIGHT = 8 + 349  # its widest label, "Возможность сохр�
 HELP_OK = (152 + 37, 464 + 12)  # the middle of its "&OK" button
 ABOUT_WIDTH, ABOUT_HEIGHT = 371, 249  # the about window's client area
 ABOUT_OK = (152 + 36, 216 + 12)  # the middle of its "&OK" button
-STEP_BUTTON = (624 + 76, 248 + 12)  # the middle of "По&шагово", in the main window's client area
 SWAY_OUTPUT = (1280, 1024)  # the output scripts/sway makes
 
 

@@ -649,7 +649,8 @@ def placement(form, pointer, work, dead):
     use_layout("ru")
     form.key("alt", US_KEYS["x"][0])
     form.wait_board(set(), dead, "the cleared board")
-    pointer.click(*form.client_point(*e2e.STEP_BUTTON))
+    x, y, width, height = e2e.STEP_BUTTON
+    pointer.click(*form.client_point(x + width // 2, y + height // 2))
     check_over(wait_window("Warning"), form, "the warning box")
     close_by_key("Warning", KEY_ENTER)
     use_layout("us")
