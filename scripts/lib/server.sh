@@ -8,6 +8,12 @@
 #                        once it is ready) writes one line into the pipe FOLDER/ready, which it
 #                        also finds open as its file descriptor 3
 #   NAME_ready LINE      exports what clients need from that line; fails if the line is wrong
+#   NAME_cleanup         (optional) ends what the server's first process leaves behind, after
+#                        that process has been stopped and before the folder goes
+#   NAME_START_SECONDS   (optional) how long the line may take, in seconds (60 unless set)
+#   NAME_ALIVE           (optional) a file descriptor of this shell's whose closing ends the
+#                        server: the command runs without it, so that the server ends with this
+#                        shell even while the command goes on
 #   server_script NAME "$@"
 # which defines NAME_start (sets NAME_PID, in capitals, and what NAME_ready exports) and NAME_stop,
 # and, when the script is run rather than sourced, runs its arguments as a command with the
@@ -39,7 +45,8 @@ server_start() {
     "${name}_launch" "$folder"
     # Generous: a server starts in well under a second on an idle machine. The read ends early
     # should the server die first, as it holds the pipe's writing end.
-    read -r -t 60 line <"$folder/ready" || true
+    local seconds_var=${name^^}_START_SECONDS
+    read -r -t "${!seconds_var:-60}" line <"$folder/ready" || true
     if [ -z "$line" ] || ! "${name}_ready" "$line"; then
         cat "$folder/log" >&2
         server_stop "$name"
@@ -53,6 +60,9 @@ server_stop() {
     if [ -n "${!pid_var:-}" ]; then
         kill "${!pid_var}" 2>/dev/null || true
         wait "${!pid_var}" 2>/dev/null || true
+    fi
+    if declare -F "${name}_cleanup" >/dev/null; then
+        "${name}_cleanup"
     fi
     if [ -n "${!folder_var:-}" ]; then
         rm -rf "${!folder_var}"
@@ -76,7 +86,11 @@ server_script() {
     trap 'exit 130' INT
     trap 'exit 143' TERM HUP
     "${name}_start"
-    local status=0
-    "$@" || status=$?
+    local status=0 alive_var=${name^^}_ALIVE
+    if [ -n "${!alive_var:-}" ]; then
+        eval '"$@" {'"$alive_var"'}>&-' || status=$?
+    else
+        "$@" || status=$?
+    fi
     exit "$status"
 }

@@ -25,20 +25,15 @@ and at-spi2-core.
 
 import os
 import subprocess
-import sys
 import tempfile
 import time
 
-import e2elib
-from e2elib import (MAIN_TITLE, MainWindow, bind_cyrillic_keys, fail, log, position_bytes,
-                    pointer_over, run_test, start, visible_windows, wait_focus, wait_gone,
-                    wait_window, work_folders, TIMEOUT)
+from e2elib import (MAIN_TITLE, MainWindow, check_keys, fail, log, position_bytes,
+                    pointer_over, program_env, run_test, start, visible_windows, wait_focus,
+                    wait_gone, wait_window, work_folders, TIMEOUT)
 
 BLINKING_RULES = [2, 1, 1, 1, 1, 1, 1]  # no live neighbour: born; any: dies
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-
-# Alt+С ("&Старт") and the about item's letter ("&О программе") on keys of their own.
-e2elib.CYRILLIC_KEYS += [(0x6D3, 0x6F3), (0x6CF, 0x6EF)]  # Cyrillic_es, Cyrillic_o
 
 
 def start_buses(work):
@@ -120,7 +115,9 @@ class Reader:
             time.sleep(0.02)
 
     def type(self, *keys):
-        """Real key events; the listener answers the bridge meanwhile."""
+        """Real key events, of keys bound in the keymap before the program started (as
+        e2elib.keys sends them); the listener answers the bridge meanwhile."""
+        check_keys(*keys)
         process = subprocess.Popen(["xdotool", "key", "--delay", "30", *keys])
         while process.poll() is None:
             self.pump(0.01)
@@ -208,7 +205,6 @@ def main(binary):
     display = os.environ.get("DISPLAY", "")
     if not display:
         fail("no DISPLAY: run it on a private X server, as scripts/xvfb atspi_e2e.py ...")
-    bind_cyrillic_keys(display)
     start_buses(work)
     reader = Reader()
     at = reader.at
@@ -216,9 +212,7 @@ def main(binary):
     position = os.path.join(work, "blink.lif")
     with open(position, "wb") as handle:
         handle.write(position_bytes(50, BLINKING_RULES, set()))
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", HOME=work,
-               XDG_RUNTIME_DIR=work, ASAN_OPTIONS="detect_leaks=0")
-    start([binary, position], env=env, cwd=work)
+    start([binary, position], env=program_env(work, "xcb"), cwd=work)
     form = MainWindow(wait_window(MAIN_TITLE))
     background = form.dead_colour()
     app = reader.wait(reader.application, "hexlife on the AT-SPI bus")

@@ -42,6 +42,9 @@ FILE_MENU = 12  # the menu bar's first title, from its left end
 HELP_TITLE = "^Помощь$"
 HELP_WIDTH, HELP_HEIGHT = 380, 502  # the help window's client area
 HELP_TEXT_RIGHT = 8 + 349  # its widest label, "Возможность сохранения…", ends here
+HELP_OK = (152 + 37, 464 + 12)  # the middle of its "&OK" button
+ABOUT_WIDTH, ABOUT_HEIGHT = 371, 249  # the about window's client area
+ABOUT_OK = (152 + 36, 216 + 12)  # the middle of its "&OK" button
 SWAY_OUTPUT = (1280, 1024)  # the output scripts/sway makes
 
 
@@ -69,13 +72,33 @@ def on_sway():
     return bool(os.environ.get("SWAYSOCK"))
 
 
+failure_reports = []  # see report_failures_with
+_failing = False
+
+
+def report_failures_with(report):
+    """Has fail() call report(shot) for a screen neither X nor sway shows (a compositor seen
+    through its own services): it prints the windows there and, when shot names a file, saves
+    a screenshot of the whole screen into it."""
+    failure_reports.append(report)
+
+
 def fail(message):
-    """Ends the run; first lists the windows on the screen (sway's tree on sway, else the X
-    server's) and, when HEXLIFE_E2E_SHOT names a file, saves a screenshot of the whole screen
-    there."""
+    """Ends the run; first lists the windows on the screen (sway's tree on sway, what the
+    reports of report_failures_with give, else the X server's) and, when HEXLIFE_E2E_SHOT names
+    a file, saves a screenshot of the whole screen there. A failure while reporting one ends the
+    run at once with its own message."""
+    global _failing
+    if _failing:
+        print(f"{NAME}: FAIL: {message}", file=sys.stderr, flush=True)
+        sys.exit(1)
+    _failing = True
     shot = os.environ.get("HEXLIFE_E2E_SHOT")
     try:
-        if on_sway():
+        if failure_reports:
+            for report in failure_reports:
+                report(shot)
+        elif on_sway():
             for window in sway_windows():
                 print(f"{NAME}: window {window['name']!r} {window['rect']} "
                       f"focused={window['focused']}", file=sys.stderr)
@@ -88,7 +111,7 @@ def fail(message):
                       file=sys.stderr)
             if shot:
                 subprocess.run(["import", "-window", "root", shot], timeout=TIMEOUT)
-    except Exception:  # the report of a failure must not hide it
+    except (Exception, SystemExit):  # the report of a failure must not hide it
         pass
     print(f"{NAME}: FAIL: {message}", file=sys.stderr, flush=True)
     sys.exit(1)
@@ -155,8 +178,9 @@ def on_signal(number, _frame):
 # ---- X ----
 
 # The program's accelerator letters: "&Старт"/"&Стоп", "По&шагово", "О&чистить", "С&лучайно"
-# (Cyrillic_es, _sha, _che, _el), lower and upper case.
-ACCELERATOR_KEYSYMS = [(0x6D3, 0x6F3), (0x6DB, 0x6FB), (0x6DE, 0x6FE), (0x6CC, 0x6EC)]
+# and the help menu's "&О программе" (Cyrillic_es, _sha, _che, _el, _o), lower and upper case.
+ACCELERATOR_KEYSYMS = [(0x6D3, 0x6F3), (0x6DB, 0x6FB), (0x6DE, 0x6FE), (0x6CC, 0x6EC),
+                       (0x6CF, 0x6EF)]
 bound_keysyms = None  # every keysym of the server's keymap, once bind_keys has run
 
 

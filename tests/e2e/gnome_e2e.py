@@ -34,15 +34,16 @@ import time
 
 from gi.repository import Gio, GLib
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import wayland_e2e as wl  # noqa: E402  (the main window's cells and board on a Wayland screen)
-import e2elib as e2e  # noqa: E402
-from e2elib import DEFAULT_RULES, log, position_bytes, read, step  # noqa: E402
+import e2elib as e2e
+from e2elib import (DEFAULT_DELAY, DEFAULT_RULES, FIELD_LEFT, FIELD_TOP, TIMEOUT, Board, fail,
+                    log, position_bytes, read, selector_arrow, step)
 
 LAYOUT = (1280, 1024)  # the Shell's virtual monitor, as scripts/gnome sets it
-CLIENT = (792, 574)  # the main window's own size: client area and menu bar
-MAIN_TITLE = wl.MAIN_TITLE
-TIMEOUT = 10.0
+# The main window's own size, client area and menu bar: Qt draws its title bar and borders
+# around it.
+CLIENT = (e2e.CLIENT_WIDTH, e2e.CLIENT_HEIGHT + e2e.MENU_HEIGHT)
+MAIN_TITLE = e2e.MAIN_TITLE.lstrip("^")  # the Shell's titles are matched by their start
+RUN_DELAY = DEFAULT_DELAY / 1000  # seconds
 HELD_QUOTA = 30  # per cent of one CPU for the Shell while the maximise button is pressed
 MAXIMISE_PRESSES = 6
 
@@ -62,32 +63,21 @@ WINDOW_TYPES = ("NORMAL", "DESKTOP", "DOCK", "DIALOG", "MODAL_DIALOG", "TOOLBAR"
                 "NOTIFICATION", "COMBO", "DND", "OVERRIDE_OTHER")  # MetaWindowType's order
 
 
-def fail(message):
-    """Ends the run; first lists the windows the Shell shows and, when HEXLIFE_E2E_SHOT names a
-    file, saves a screenshot of the monitor there (taken into the Shell's own folder, which is
-    the one its user may write)."""
-    print(f"{e2e.NAME}: FAIL: {message}", file=sys.stderr, flush=True)
-    global failing
-    if not failing and shell is not None:
-        failing = True
-        try:
-            for window in shell.windows():
-                print(f"{e2e.NAME}: window {window}", file=sys.stderr)
-            if os.environ.get("HEXLIFE_E2E_SHOT"):
-                shot = os.path.join(shell.folder, "runtime", "hexlife-failure.png")
-                shell.screenshot_png(0, 0, *LAYOUT, shot)
-                shutil.copy(shot, os.environ["HEXLIFE_E2E_SHOT"])
-        except (Exception, SystemExit):  # the report of a failure must not hide it
-            pass
-    sys.exit(1)
-
-
-failing = False
-
-
 shell = None
-e2e.fail = fail
-wl.fail = fail  # the Wayland main window's helpers report the same way
+
+
+def report_failure(shot):
+    """What e2elib's fail shows of the Shell: the windows it has and, when shot names a file, a
+    screenshot of the monitor there (taken into the Shell's own folder, which is the one its
+    user may write)."""
+    if shell is None:
+        return
+    for window in shell.windows():
+        print(f"{e2e.NAME}: window {window}", file=sys.stderr)
+    if shot:
+        taken = os.path.join(shell.folder, "runtime", "hexlife-failure.png")
+        shell.screenshot_png(0, 0, *LAYOUT, taken)
+        shutil.copy(taken, shot)
 
 
 class Shell:
@@ -143,16 +133,18 @@ class Shell:
 
     def windows(self):
         """Every window the Shell has (Eval answers in JSON): title, frame (its place and size as
-        mutter holds it), buffer (the surface's), whether it is maximised, has the keyboard, its
-        type (mutter's MetaWindowType, by name) and the title of the window it is a child of."""
-        windows = self.eval("""global.get_window_actors().map(a => a.meta_window)
-            .map(w => {
+        mutter holds it), buffer (the surface's), whether it is maximised, has the keyboard, is
+        on the stage (mapped: mutter places a window before it shows it), its type (mutter's
+        MetaWindowType, by name) and the title of the window it is a child of."""
+        windows = self.eval("""global.get_window_actors()
+            .map(a => {
+                const w = a.meta_window;
                 const r = x => ({x: x.x, y: x.y, width: x.width, height: x.height});
                 const parent = w.get_transient_for();
                 return {title: w.get_title(), frame: r(w.get_frame_rect()),
                         buffer: r(w.get_buffer_rect()), maximized: w.get_maximized() !== 0,
                         focused: w.has_focus(), shown: w.showing_on_its_workspace(),
-                        type: w.get_window_type(),
+                        mapped: a.mapped, type: w.get_window_type(),
                         parent: parent ? parent.get_title() : null};
             })""")
         for window in windows:
@@ -234,19 +226,14 @@ def type_text(text):
 
 
 def use_layout(layout):
-    """Switches the keyboard layout with Super+Space until the Shell says it is that one. The
-    client with the keyboard gets the layout anew, and a key that follows at once may be lost,
-    as after a new keyboard (seen on a busy machine: the Ctrl+S after a switch): a Shift, which
-    does nothing, goes first."""
-    for _ in range(2):
-        if shell.layout() == layout:
-            break
-        press(KEY_LEFTMETA, KEY_SPACE)
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline and shell.layout() != layout:
-            time.sleep(0.05)
+    """Switches the keyboard layout with Super+Space, once, and waits until the Shell says it is
+    that one. The client with the keyboard gets the layout anew, and a key that follows at once
+    may be lost, as after a new keyboard (seen on a busy machine: the Ctrl+S after a switch): a
+    Shift, which does nothing, goes first."""
     if shell.layout() != layout:
-        fail(f"Super+Space did not switch the layout to {layout}")
+        press(KEY_LEFTMETA, KEY_SPACE)
+        e2e.wait_for(lambda: shell.layout() == layout,
+                     f"the layout {layout} after Super+Space")
     press(KEY_LEFTSHIFT)
 
 
@@ -259,24 +246,23 @@ def find_window(title):
     return None
 
 
-def wait_window(title, focused=True, timeout=TIMEOUT, required=True):
-    """The window of that title once it is shown with its size, in the same place three reads
-    running (mutter reports a new window's frame before it has placed it: seen at the top-left
-    first, then beside the main window), and, unless told otherwise, has the keyboard; without
-    it, a failure, or None when not required."""
+def wait_window(title, focused=True, timeout=TIMEOUT):
+    """The window of that title once it is on the stage with its size, in the same place three
+    reads running (mutter reports a new window's frame before it has placed it: seen at the
+    top-left first, then beside the main window, for three reads too on a machine three times
+    oversubscribed), and, unless told otherwise, has the keyboard."""
     deadline = time.monotonic() + timeout
     frames = []
     while time.monotonic() < deadline:
         window = find_window(title)
-        if window and window["frame"]["width"] > 0 and (window["focused"] or not focused):
+        if (window and window["mapped"] and window["frame"]["width"] > 0 and
+                (window["focused"] or not focused)):
             frames = (frames + [window["frame"]])[-3:]
             if len(frames) == 3 and frames.count(frames[0]) == 3:
                 return window
         else:
             frames = []
         time.sleep(0.05)
-    if not required:
-        return None
     fail(f"no window {title!r}{' with the keyboard' if focused else ''} within {timeout} s")
 
 
@@ -289,14 +275,20 @@ def wait_gone(title, timeout=TIMEOUT):
     fail(f"window {title!r} did not close")
 
 
+POPUP_TYPES = ("DROPDOWN_MENU", "POPUP_MENU", "COMBO")  # a menu, a selector's list
+
+
+def popups():
+    return [w["frame"] for w in shell.windows() if w["type"] in POPUP_TYPES]
+
+
 def wait_popup(other):
-    """The frame of the open menu, once one other than that one is up and has held still for
-    three reads: a key sent to a menu before it is up is lost."""
+    """The frame of the open menu or list, once one other than that one is up and has held still
+    for three reads: a key sent to a menu before it is up is lost."""
     deadline = time.monotonic() + TIMEOUT
     frames = []
     while time.monotonic() < deadline:
-        menus = [w["frame"] for w in shell.windows()
-                 if w["type"] in ("DROPDOWN_MENU", "POPUP_MENU") and w["frame"] != other]
+        menus = [frame for frame in popups() if frame != other]
         frames = (frames + menus[:1])[-3:] if menus else []
         if len(frames) == 3 and frames.count(frames[0]) == 3:
             return frames[0]
@@ -305,31 +297,21 @@ def wait_popup(other):
 
 
 def close_by_key(title, *codes):
-    """Closes the window of that title with a key. Now and then a key to a window that has
-    just taken the keyboard is lost on a busy machine (seen: the "&OK" of the help window, with
-    its title bar drawn active): a window still there 5 s later gets the key once more, which
-    is logged."""
+    """Closes the window of that title, which has the keyboard, with a key."""
+    wait_window(title)
     press(*codes)
-    if find_window(title) is not None:
-        deadline = time.monotonic() + 5
-        while find_window(title) is not None:
-            if time.monotonic() > deadline:
-                log(f"the {title!r} window is still open 5 s after its key: pressed again")
-                press(*codes)
-                break
-            time.sleep(0.05)
     wait_gone(title)
 
 
-class MainWindow(wl.MainWindow):
+class GnomeMainWindow(Board):
     """The main window on GNOME: the frame mutter holds is Qt's title bar and borders around the
-    window's own 792x574."""
+    window's own size; where it is comes from the Shell."""
 
-    def __init__(self, pointer):  # pylint: disable=super-init-not-called
+    def __init__(self, pointer):
         self.pointer = pointer
         self.window = wait_window(MAIN_TITLE)
         self.frame = self.window["frame"]
-        self.menu_height = CLIENT[1] - wl.CLIENT_HEIGHT
+        self.menu_height = CLIENT[1] - e2e.CLIENT_HEIGHT
         self.margins()
 
     def margins(self):
@@ -351,6 +333,10 @@ class MainWindow(wl.MainWindow):
         return {"x": frame["x"] + side, "y": frame["y"] + top, "width": CLIENT[0],
                 "height": CLIENT[1]}
 
+    def origin(self):
+        rect = self.rect()
+        return rect["x"], rect["y"] + self.menu_height
+
     def title_point(self, from_right):
         """A point in the middle row of Qt's title bar, from_right pixels left of its end."""
         frame = self.current()["frame"]
@@ -362,10 +348,31 @@ class MainWindow(wl.MainWindow):
         width, _, pixels = shell.screenshot(self.rect())
         return width, pixels
 
+    def error_shown(self):
+        return find_window("Error") is not None
+
     def key(self, modifier, letter):
+        """Modifier and letter once the Shell says the main window has the keyboard."""
         wait_window(MAIN_TITLE)
         modifiers = {"ctrl": KEY_LEFTCTRL, "alt": KEY_LEFTALT}
         press(modifiers[modifier], letter)
+
+    def open_selector(self, neighbours):
+        """Clicks the arrow of a rule selector: its list opens."""
+        self.pointer.click(*self.client_point(*selector_arrow(neighbours)))
+
+    def open_menu(self):
+        """Clicks the menu bar's first title: its menu opens."""
+        self.pointer.click(*self.client_point(e2e.FILE_MENU, -self.menu_height // 2))
+
+
+def popup_closed_by(open_popup, close):
+    """Opens a menu or a selector's list, waits until the Shell shows it, closes it with a click
+    or a drag on the field and waits until it has gone."""
+    open_popup()
+    wait_popup(None)
+    close()
+    e2e.wait_for(lambda: not popups(), "the popup closed by the click on the field")
 
 
 def file_dialog(form, letter, title, path, done):
@@ -378,48 +385,23 @@ def file_dialog(form, letter, title, path, done):
     of another's: the dialog's completion list pops up and goes as the typed text matches
     entries or stops matching them, and a key that comes meanwhile is lost on GNOME (seen with
     whole paths typed: "agin" for "again", "sopped" for "stopped", the same key every try). A
-    name the dialog took otherwise is still tried again, at most twice: the file of the garbled
-    name is removed, an error box about it closed, a dialog left open cancelled, and each try is
-    logged."""
+    name the dialog does not take as typed fails the test, saying what came instead."""
     folder = os.path.dirname(path)
-    for attempt in range(1, 4):
-        before = set(os.listdir(folder))
-        form.key("ctrl", letter)
-        if not wait_window(title, timeout=5, required=False):
-            # Lost as keys after a new keymap are; a second one reaches an open dialog only if
-            # the first was merely late, and does nothing there.
-            log(f"no {title!r} dialog 5 s after its shortcut: pressed again")
-            form.key("ctrl", letter)
-            wait_window(title)
-        press(KEY_LEFTCTRL, US_KEYS["a"][0])
-        type_text(os.path.basename(path))
-        press(KEY_ENTER)
-        deadline = time.monotonic() + 5
-        while find_window(title) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        if find_window(title):
-            # A name cut short to its folder's: the dialog shows that folder and stays.
-            close_by_key(title, KEY_ESC)
-            log(f"try {attempt}: the {title!r} dialog stayed open after {path!r} and Enter")
-            continue
-        error = False
-        while time.monotonic() < deadline + 5:
-            if done():
-                return
-            if find_window("Error"):
-                error = True
-                break
-            time.sleep(0.05)
-        if error:
-            wait_window("Error")
-            close_by_key("Error", KEY_ENTER)
-        stray = sorted(name for name in set(os.listdir(folder)) - before
-                       if os.path.isfile(os.path.join(folder, name)))
-        for name in stray:
-            os.remove(os.path.join(folder, name))
-        log(f"try {attempt}: the {title!r} dialog did not take {path!r} as typed "
-            f"({'an error box' if error else 'written instead: ' + str(stray)})")
-    fail(f"the {title!r} dialog never took {path!r}")
+    before = set(os.listdir(folder))
+    form.key("ctrl", letter)
+    wait_window(title)
+    press(KEY_LEFTCTRL, US_KEYS["a"][0])
+    type_text(os.path.basename(path))
+    press(KEY_ENTER)
+    deadline = time.monotonic() + TIMEOUT
+    while not done():
+        if time.monotonic() > deadline or find_window("Error"):
+            stray = sorted(set(os.listdir(folder)) - before)
+            fail(f"the {title!r} dialog did not take {path!r} as typed ("
+                 f"{'an error box' if find_window('Error') else 'no error box'}, the dialog "
+                 f"{'still open' if find_window(title) else 'closed'}, new files: {stray})")
+        time.sleep(0.05)
+    wait_gone(title)
 
 
 def saved(path, size):
@@ -484,10 +466,7 @@ class HeldCpu:
 
 def start_program(binary, work, pointer):
     pointer.move(LAYOUT[0] - 1, LAYOUT[1] - 1)
-    env = dict(os.environ, QT_QPA_PLATFORM="wayland", LC_ALL="C.UTF-8", HOME=work,
-               ASAN_OPTIONS="detect_leaks=0", XDG_RUNTIME_DIR=work)
-    env.pop("DISPLAY", None)
-    return wl.start([binary], env=env, cwd=work, stdin=subprocess.DEVNULL)
+    return e2e.start([binary], env=e2e.program_env(work, "wayland"), cwd=work)
 
 
 def overlaps_over(child, main):
@@ -519,27 +498,22 @@ def check_over(window, form, what):
 def basic_flow(form, pointer, work, dead):
     """What wayland_e2e covers on sway."""
     lone = [(20, 10), (0, 0), (38, 26), (37, 26), (1, 1), (37, 1)]
-    form.wait_input(lone[0], dead)
     runner = [(20, 15), (21, 14), (21, 15), (22, 15)]
     for cell in lone + runner:
-        form.click_cell(cell)
+        form.click_cell(*cell)
     form.drag_cells((10, 3), (10, 9), 1)
-    form.click_cell((10, 5), 3)
+    form.click_cell(10, 5, 3)
     form.drag_cells((10, 6), (10, 7), 3)
-    form.click_cell((36, 2), 3)
+    form.click_cell(36, 2, 3)
     board = set(lone) | set(runner) | {(10, 3), (10, 4), (10, 8), (10, 9)}
     form.wait_board(board, dead, "the cells set with the mouse")
 
-    form.open_selector(1)
-    form.click_cell((30, 20))
-    form.open_menu()
-    form.click_cell((20, 10), 3)
-    form.open_selector(2)
-    form.drag_cells((32, 3), (32, 6), 1)
-    form.open_menu()
-    form.drag_cells((10, 3), (10, 4), 3)
+    popup_closed_by(lambda: form.open_selector(1), lambda: form.click_cell(30, 20))
+    popup_closed_by(form.open_menu, lambda: form.click_cell(20, 10, 3))
+    popup_closed_by(lambda: form.open_selector(2), lambda: form.drag_cells((32, 3), (32, 6), 1))
+    popup_closed_by(form.open_menu, lambda: form.drag_cells((10, 3), (10, 4), 3))
     form.wait_board(board, dead, "the board untouched by the clicks that closed popups")
-    form.click_cell((30, 20))
+    form.click_cell(30, 20)
     board.add((30, 20))
     form.wait_board(board, dead, "the cell of the click after the popups")
 
@@ -574,10 +548,14 @@ def basic_flow(form, pointer, work, dead):
     form.key("alt", US_KEYS["c"][0])
     form.wait_board(lambda shown: frozenset(shown) in later, dead, "a generation of the run")
     form.key("alt", US_KEYS["c"][0])
-    time.sleep(0.5)
-    stopped = form.shown_board(dead)
-    time.sleep(1.0)  # five delays of 200 ms
-    if form.shown_board(dead) != stopped or frozenset(stopped or ()) not in later:
+
+    def held_still():
+        first = form.shown_board(dead)
+        time.sleep(5 * RUN_DELAY)  # the window watched: five delays of the run
+        return first if first is not None and form.shown_board(dead) == first else None
+
+    stopped = e2e.wait_for(held_still, "the board holding still after Alt+С", every=0)
+    if frozenset(stopped) not in later:
         fail("the run did not stop on a generation of its own")
     use_layout("us")
     last = os.path.join(work, "last.lif")
@@ -596,11 +574,9 @@ def wait_own_size(form, place, what):
     while time.monotonic() < deadline:
         window = form.current()
         if not window["maximized"] and window["frame"] == place:
-            width, pixels = form.shot()
-            def at(fx, fy):
-                i = ((form.menu_height + fy) * width + wl.FIELD_LEFT + fx) * 3
-                return tuple(pixels[i:i + 3])
-            if at(0, 0) == (0, 0, 0) and at(2, 12) == (0, 0, 0):
+            shot = form.shot()
+            if (form.colour_at(shot, FIELD_LEFT, FIELD_TOP) == (0, 0, 0) and
+                    form.colour_at(shot, FIELD_LEFT + 2, FIELD_TOP + 12) == (0, 0, 0)):
                 return
         time.sleep(0.1)
     fail(f"after {what} the main window is {window['frame']} "
@@ -673,7 +649,8 @@ def placement(form, pointer, work, dead):
     use_layout("ru")
     form.key("alt", US_KEYS["x"][0])
     form.wait_board(set(), dead, "the cleared board")
-    pointer.click(*form.client_point(624 + 76, 248 + 12))
+    x, y, width, height = e2e.STEP_BUTTON
+    pointer.click(*form.client_point(x + width // 2, y + height // 2))
     check_over(wait_window("Warning"), form, "the warning box")
     close_by_key("Warning", KEY_ENTER)
     use_layout("us")
@@ -691,29 +668,21 @@ def placement(form, pointer, work, dead):
     close_by_key("Error", KEY_ENTER)
 
     # Help and about from the "&Справка" menu: the first menu opened by a click, Right moves
-    # to the second with its first item, Down from there to the next past the separator.
-    # A key lost to a menu that has just opened would leave a menu open and no window: the
-    # menus are closed and it is all done once more, which is logged.
+    # to the second with its first item, Down from there to the next past the separator; each
+    # key once the menu it goes to is up.
     # Each is closed by a click on its "&OK" button: mutter does not always give a window that
     # asks for the keyboard as it comes up the keyboard (seen with the help window on a busy
     # machine, shown over the main window with neither of them active).
-    windows = ((KEY_ENTER,), "Помощь", (380, 502), (152 + 37, 464 + 12)), \
-        ((KEY_DOWN, KEY_ENTER), "О программе", (371, 249), (152 + 36, 216 + 12))
+    windows = ((KEY_ENTER,), "Помощь", (e2e.HELP_WIDTH, e2e.HELP_HEIGHT), e2e.HELP_OK), \
+        ((KEY_DOWN, KEY_ENTER), "О программе", (e2e.ABOUT_WIDTH, e2e.ABOUT_HEIGHT), e2e.ABOUT_OK)
     for keys_after, title, client, ok in windows:
-        for attempt in (1, 2):
-            form.open_menu()
-            file_menu = wait_popup(None)
-            press(KEY_RIGHT)
-            wait_popup(file_menu)
-            for code in keys_after:
-                press(code)
-            window = wait_window(title, focused=False, timeout=5 if attempt == 1 else TIMEOUT,
-                                 required=attempt == 2)
-            if window is not None:
-                break
-            log(f"no {title!r} window 5 s after the menu's keys: the menus closed, again")
-            press(KEY_ESC)
-            press(KEY_ESC)
+        form.open_menu()
+        file_menu = wait_popup(None)
+        press(KEY_RIGHT)
+        wait_popup(file_menu)
+        for code in keys_after:
+            press(code)
+        window = wait_window(title, focused=False)
         check_over(window, form, f"the {title!r} window")
         frame = window["frame"]
         side = (frame["width"] - client[0]) // 2
@@ -727,6 +696,7 @@ def main(binary):
     if not os.environ.get("GNOME_SHELL_FOLDER"):
         fail("no GNOME Shell: run it on a Shell of its own, as scripts/gnome gnome_e2e.py ...")
     os.environ.pop("DISPLAY", None)
+    e2e.report_failures_with(report_failure)
     shell = Shell()
     work = tempfile.mkdtemp(prefix="hexlife-gnome-")
     e2e.work_folders.append(work)
@@ -734,7 +704,7 @@ def main(binary):
     use_layout("us")
     pointer = Pointer()
     app = start_program(binary, work, pointer)
-    form = MainWindow(pointer)
+    form = GnomeMainWindow(pointer)
     dead = form.dead_colour()
 
     board = basic_flow(form, pointer, work, dead)
