@@ -32,11 +32,11 @@ namespace {
 // Typed without '"', a name is also read as Qt reads it, but the list's selection is put right.
 // As a name is typed, Qt selects in the list whatever each stretch of it names, even the folders
 // above the one shown and that folder itself ("/", "/tmp", ...), and takes back the last
-// stretch's choice by toggling it; along a whole path typed over another name that left the shown
-// folder selected beside the file (seen with Qt 6.8 on sway). The dialog then took the folder
-// for the name: "Открыть" greyed out, and Enter only showed that folder again. Here, while the
-// user types, the list selects the one entry the name is, if the folder shown lists it, or
-// nothing (then the name is the typed text itself).
+// stretch's choice by toggling it. That leaves folders selected: along a whole path typed over
+// another name, the shown folder beside the file (Qt 6.8; Qt 6.4 leaves "/" beside "/tmp"). The
+// dialog takes the first selected entry for the name: "Открыть" was greyed out, and Enter only
+// showed that folder again. Here, while the user types, the list selects the one entry the name
+// is, if the folder shown lists it, or nothing (then the name is the typed text itself).
 //
 // Qt's own handlers stay connected, and ours, connected after them, run after them (slots run in
 // the order they were connected) and put right what Qt's reading of '"' did. The dialog's
