@@ -29,6 +29,15 @@ namespace {
 // the home folder (~user another user's) in both readings, unless the folder holds an entry of
 // that very name, as Qt decides for names without '"'.
 //
+// Typed without '"', a name is also read as Qt reads it, but the list's selection is put right.
+// As a name is typed, Qt selects in the list whatever each stretch of it names, even the folders
+// above the one shown and that folder itself ("/", "/tmp", ...), and takes back the last
+// stretch's choice by toggling it. That leaves folders selected: along a whole path typed over
+// another name, the shown folder beside the file (Qt 6.8; Qt 6.4 leaves "/" beside "/tmp"). The
+// dialog takes the first selected entry for the name: "Открыть" was greyed out, and Enter only
+// showed that folder again. Here, while the user types, the list selects the one entry the name
+// is, if the folder shown lists it, or nothing (then the name is the typed text itself).
+//
 // Qt's own handlers stay connected, and ours, connected after them, run after them (slots run in
 // the order they were connected) and put right what Qt's reading of '"' did. The dialog's
 // children are found by the object names Qt gives them, which are not public API (Qt documents
@@ -44,12 +53,13 @@ class NameDialog : public QFileDialog {
         list_ = Child<QAbstractItemView>("listView");
         buttons_ = Child<QDialogButtonBox>("buttonBox");
         if (edit_ == nullptr || list_ == nullptr || buttons_ == nullptr) return;
-        // Typed: Qt selects in the list the files its reading finds (a"b.lif: b.lif), and
-        // enables the accept button from that reading, which finds no name in a".
+        // Typed: Qt selects in the list the files its reading finds (a"b.lif: b.lif, a path:
+        // each folder on the way), and enables the accept button from that reading, which finds
+        // no name in a". Qt's handler of the changed selection sets the button again.
         connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-            if (fixing_ || !text.contains(QLatin1Char('"'))) return;
+            if (fixing_) return;
             if (edit_->hasFocus()) SelectOnly(Listed(ResolvedPath(text)));
-            EnableAcceptButton();
+            if (text.contains(QLatin1Char('"'))) EnableAcceptButton();
         });
         // Picked: Qt puts the picked name into the box, reads it as quoted names, selects the
         // file it finds as well (x"y.lif: y.lif), and so fills the box with both names quoted.
@@ -136,15 +146,21 @@ class NameDialog : public QFileDialog {
         return index.isValid() && index.parent() == list_->rootIndex() ? index : QModelIndex();
     }
 
-    // Our own change of the selection; Qt's handlers see it, ours do not.
+    // Our own change of the selection; Qt's handlers see it, ours do not. Nothing changes when
+    // the list already selects just that.
     void SelectOnly(const QModelIndex& index) {
+        QItemSelectionModel* selection = list_->selectionModel();
+        const QModelIndexList rows = selection->selectedRows();
+        if (index.isValid() ? rows == QModelIndexList{index.siblingAtColumn(0)} : rows.isEmpty()) {
+            return;
+        }
         fixing_ = true;
         const QSignalBlocker blockQtsReading(edit_);
         if (index.isValid()) {
-            list_->selectionModel()->select(
-                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selection->select(index,
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         } else {
-            list_->selectionModel()->clearSelection();
+            selection->clearSelection();
         }
         fixing_ = false;
     }

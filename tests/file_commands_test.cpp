@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -1018,6 +1019,78 @@ TEST_F(FileCommands, PickedNamesWithQuotesAreTheFilesTheUserPicked) {
     EXPECT_EQ(ReadAll(Path(QStringLiteral("y.lif"))), decoyBytes);
     EXPECT_EQ(ReadAll(Path(QStringLiteral("s'.lif"))), decoyBytes);
     EXPECT_EQ(Entries(folder).size(), 4);
+}
+
+TEST_F(FileCommands, APathTypedKeyByKeyIsTheFileTheDialogTakes) {
+    // The whole path of a file in the folder shown, typed key by key, then selected and typed
+    // again over itself, as a user who mistyped would. At every key the dialog's choice is the
+    // text typed so far (Qt's dialog had also chosen the folders named on the way, at last the
+    // shown folder itself, and then greyed "Открыть" out and took Enter as going into that
+    // folder); at the end Enter opens the file.
+    const QString folder = dir_.path();
+    const QString path = Path(QStringLiteral("game.lif"));
+    MakeDistinctPosition();
+    {
+        ModalScript save({TypeInFolder("SaveDialog1", folder, path)});
+        form().Save1->trigger();
+        save.ExpectAllAnswered();
+    }
+    ASSERT_EQ(ReadAll(path), PositionBytes(345));
+    ClearField();
+    form().ScrollBar1->setValue(50);
+
+    ModalScript open({[folder, path](QWidget* modal) {
+        QFileDialog* fileDialog = FileDialogNamed(modal, "OpenDialog1");
+        if (fileDialog == nullptr) return;
+        fileDialog->setDirectory(folder);
+        auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = fileDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        auto* list = fileDialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        auto* model = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+        if (edit == nullptr || buttons == nullptr || model == nullptr) {
+            ADD_FAILURE() << "the file dialog has no name box, buttons or list";
+            fileDialog->reject();
+            return;
+        }
+        // The folder is read in the background: the file is listed once it has been.
+        if (!QTest::qWaitFor([&] { return model->index(path).parent() == list->rootIndex(); },
+                             5000)) {
+            ADD_FAILURE() << "the dialog never listed the file";
+        }
+        edit->setFocus(Qt::MouseFocusReason);
+        if (!QTest::qWaitFor([edit] { return edit->hasFocus(); }, 2000)) {
+            ADD_FAILURE() << "the file name box never got the focus";
+        }
+        for (int round = 0; round < 2; ++round) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            for (qsizetype k = 0; k < path.size(); ++k) {
+                QTest::keyClicks(edit, path.mid(k, 1));
+                const QString typed = path.left(k + 1);
+                ASSERT_EQ(edit->text(), typed);
+                QStringList chosen = fileDialog->selectedFiles();
+                for (QString& name : chosen) name = QDir::cleanPath(name);
+                EXPECT_EQ(chosen, QStringList{QDir::cleanPath(typed)}) << "round " << round;
+            }
+        }
+        QPushButton* accept = nullptr;
+        for (QAbstractButton* button : buttons->buttons()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+                accept = qobject_cast<QPushButton*>(button);
+            }
+        }
+        EXPECT_TRUE(accept != nullptr && accept->isEnabled());
+        // The completer's list, where it shows, closes as a click in the box would close it.
+        if (edit->completer() != nullptr) edit->completer()->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (fileDialog->isVisible()) {
+            ADD_FAILURE() << "Enter left the dialog open";
+            fileDialog->reject();
+        }
+    }});
+    form().Open1->trigger();
+    open.ExpectAllAnswered();
+    EXPECT_EQ(form().ScrollBar1->value(), 345);
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
 }
 
 TEST_F(FileCommands, ATildeAtTheStartIsTheHomeFolderWithOrWithoutQuotes) {

@@ -71,9 +71,10 @@ def file_dialog(form, key, title, path):
     """Opens a file dialog with its shortcut, types the full path once the dialog has the
     keyboard, and accepts it (see e2elib.file_dialog). The completer's list, which is not in
     sway's tree, shows on the screen over the row of the file type, below the name; a click on
-    the name field closes it. (With Qt 6.8 on sway, the Open dialog then takes no Enter for a
-    typed path to an existing file, with "Открыть" greyed out: seen in the Debian 13 chroot,
-    and left failing rather than got past by typing the name again.)"""
+    the name field closes it. Typing the path over itself once left Qt's Open dialog with the
+    shown folder chosen and "Открыть" greyed out (Qt 6.8); platform/filedialog.cpp keeps the
+    list's choice to the typed name, and FileCommands.APathTypedKeyByKeyIsTheFileTheDialogTakes
+    types the same way."""
     form.key(key)
     rect = e2e.sway_window(title)["rect"]
     file_type_row = {"x": rect["x"] + rect["width"] // 5, "y": rect["y"] + rect["height"] - 30,
