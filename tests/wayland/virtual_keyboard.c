@@ -109,22 +109,22 @@ static void Press(int key, uint32_t modifiers) {
 
 /* "ctrl+alt+s": the modifier mask (XKB's real modifiers Shift, Control, Mod1) and the key, or
  * -1 for a name outside the keymap. */
-static int ParseKey(char* spec, uint32_t* modifiers) {
+static int ParseKey(char* combo, uint32_t* modifiers) {
     *modifiers = 0;
     char* plus;
-    while ((plus = strchr(spec, '+')) != NULL && plus[1] != 0) {
+    while ((plus = strchr(combo, '+')) != NULL && plus[1] != 0) {
         *plus = 0;
-        if (strcmp(spec, "shift") == 0)
+        if (strcmp(combo, "shift") == 0)
             *modifiers |= 1;
-        else if (strcmp(spec, "ctrl") == 0)
+        else if (strcmp(combo, "ctrl") == 0)
             *modifiers |= 4;
-        else if (strcmp(spec, "alt") == 0)
+        else if (strcmp(combo, "alt") == 0)
             *modifiers |= 8;
         else
             return -1;
-        spec = plus + 1;
+        combo = plus + 1;
     }
-    return KeyOfName(spec);
+    return KeyOfName(combo);
 }
 
 int main(int argc, char** argv) {
