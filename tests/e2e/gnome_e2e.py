@@ -645,17 +645,8 @@ def placement(form, pointer, work, dead):
         check_over(wait_window(title), form, f"the {title!r} dialog")
         close_by_key(title, KEY_ESC)
 
-    # The warning of a step that changes nothing: on the empty board, "По&шагово".
-    use_layout("ru")
-    form.key("alt", US_KEYS["x"][0])
-    form.wait_board(set(), dead, "the cleared board")
-    x, y, width, height = e2e.STEP_BUTTON
-    pointer.click(*form.client_point(x + width // 2, y + height // 2))
-    check_over(wait_window("Warning"), form, "the warning box")
-    close_by_key("Warning", KEY_ENTER)
-    use_layout("us")
-
-    # The error box of a file that is not a position.
+    # The error box of a file that is not a position, before the layout changes for the
+    # warning: Ctrl+O right after a switch back to us was seen lost once on a busy machine.
     bad = os.path.join(work, "wrong.lif")
     with open(bad, "wb") as handle:
         handle.write(b"not a position\n")
@@ -666,6 +657,16 @@ def placement(form, pointer, work, dead):
     press(KEY_ENTER)
     check_over(wait_window("Error"), form, "the error box")
     close_by_key("Error", KEY_ENTER)
+
+    # The warning of a step that changes nothing: on the empty board, "По&шагово".
+    use_layout("ru")
+    form.key("alt", US_KEYS["x"][0])
+    form.wait_board(set(), dead, "the cleared board")
+    x, y, width, height = e2e.STEP_BUTTON
+    pointer.click(*form.client_point(x + width // 2, y + height // 2))
+    check_over(wait_window("Warning"), form, "the warning box")
+    close_by_key("Warning", KEY_ENTER)
+    use_layout("us")
 
     # Help and about from the "&Справка" menu: the first menu opened by a click, Right moves
     # to the second with its first item, Down from there to the next past the separator; each
