@@ -9,7 +9,7 @@
 
 #include "app/commandline.h"
 #include "app/windows.h"
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 #include "ui/tform3.h"

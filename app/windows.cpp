@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "platform/formstyle.h"
+#include "platform/style/formstyle.h"
 #include "ui/tform1.h"
 #include "ui/tform2.h"
 #include "ui/tform3.h"

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/announcer.h"
-#include "platform/fieldaccess.h"
-#include "platform/paintbox.h"
-#include "platform/ruleselector.h"
-#include "platform/timer.h"
+#include "platform/access/announcer.h"
+#include "platform/access/fieldaccess.h"
+#include "platform/field/paintbox.h"
+#include "platform/controls/ruleselector.h"
+#include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/geometry.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/messagebox.h"
+#include "platform/controls/messagebox.h"
 #include "tests/widget_helpers.h"
 
 namespace hexlife::test {

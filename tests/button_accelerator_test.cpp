@@ -14,7 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/buttonaccelerator.h"
+#include "platform/controls/buttonaccelerator.h"
 
 namespace hexlife {
 namespace {

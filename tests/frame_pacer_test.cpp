@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "platform/framepacer.h"
+#include "platform/field/framepacer.h"
 
 namespace hexlife {
 namespace {

@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/fieldinput.h"
-#include "platform/imagecanvas.h"
-#include "platform/paintbox.h"
-#include "platform/ruleselector.h"
-#include "platform/timer.h"
+#include "platform/field/fieldinput.h"
+#include "platform/field/imagecanvas.h"
+#include "platform/field/paintbox.h"
+#include "platform/controls/ruleselector.h"
+#include "platform/system/timer.h"
 #include "tests/field_cases.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"

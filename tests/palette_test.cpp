@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/board.h"
-#include "platform/imagecanvas.h"
-#include "platform/paintbox.h"
+#include "platform/field/imagecanvas.h"
+#include "platform/field/paintbox.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldcolours.h"
 

@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/fittinglabel.h"
-#include "platform/formstyle.h"
-#include "platform/ruleselector.h"
+#include "platform/controls/fittinglabel.h"
+#include "platform/style/formstyle.h"
+#include "platform/controls/ruleselector.h"
 #include "tests/widget_helpers.h"
 
 namespace hexlife {

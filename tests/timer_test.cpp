@@ -2,7 +2,7 @@
 // the wait, no tick while disabled, also when an expiry is already due, no burst of ticks after
 // a stall, and at short intervals several ticks a wake-up, none before its time. Its cadence is
 // measured by bench/run_rate, not here.
-#include "platform/timer.h"
+#include "platform/system/timer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
 // Qt and its libraries keep caches alive until exit; leak checks would report them all.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fittinglabel.h"
-#include "platform/paintbox.h"
-#include "platform/ruleselector.h"
-#include "platform/timer.h"
+#include "platform/controls/fittinglabel.h"
+#include "platform/field/paintbox.h"
+#include "platform/controls/ruleselector.h"
+#include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 
 namespace hexlife {

@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/dialogkeys.h"
-#include "platform/fieldpalette.h"
-#include "platform/formstyle.h"
-#include "platform/paintbox.h"
+#include "platform/access/dialogkeys.h"
+#include "platform/style/fieldpalette.h"
+#include "platform/style/formstyle.h"
+#include "platform/field/paintbox.h"
 #include "view/fieldpaint.h"
 
 namespace hexlife {

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "platform/dialogkeys.h"
-#include "platform/formstyle.h"
+#include "platform/access/dialogkeys.h"
+#include "platform/style/formstyle.h"
 
 namespace hexlife {
 

@@ -1,4 +1,4 @@
-#include "platform/wholefile.h"
+#include "platform/system/wholefile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/regularfile.h"
+#include "platform/system/regularfile.h"
 
 namespace hexlife {
 

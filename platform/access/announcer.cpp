@@ -1,11 +1,11 @@
-#include "platform/announcer.h"
+#include "platform/access/announcer.h"
 
 #include <QAccessible>
 #include <QAccessibleEvent>
 #include <QMetaObject>
 #include <QtGlobal>
 
-#include "platform/boardtable.h"
+#include "platform/access/boardtable.h"
 
 namespace hexlife {
 

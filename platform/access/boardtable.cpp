@@ -1,4 +1,4 @@
-#include "platform/boardtable.h"
+#include "platform/access/boardtable.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -7,9 +7,9 @@
 #include <QWidget>
 
 #include "core/board.h"
-#include "platform/announcer.h"
-#include "platform/dialogkeys.h"
-#include "platform/fieldaccess.h"
+#include "platform/access/announcer.h"
+#include "platform/access/dialogkeys.h"
+#include "platform/access/fieldaccess.h"
 #include "view/geometry.h"
 
 namespace hexlife {

@@ -1,6 +1,6 @@
-#include "platform/fieldpalette.h"
+#include "platform/style/fieldpalette.h"
 
-#include "platform/imagecanvas.h"
+#include "platform/style/colours.h"
 
 namespace hexlife {
 

@@ -1,4 +1,4 @@
-#include "platform/fittinglabel.h"
+#include "platform/controls/fittinglabel.h"
 
 #include <QFontMetricsF>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/framepacer.h"
+#include "platform/field/framepacer.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "platform/imagecanvas.h"
+#include "platform/field/imagecanvas.h"
 
 namespace hexlife {
 

@@ -1,4 +1,4 @@
-#include "platform/fieldinput.h"
+#include "platform/field/fieldinput.h"
 
 #include <QApplication>
 #include <QCursor>

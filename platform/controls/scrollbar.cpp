@@ -1,4 +1,4 @@
-#include "platform/scrollbar.h"
+#include "platform/controls/scrollbar.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>

@@ -1,4 +1,4 @@
-#include "platform/ruleselector.h"
+#include "platform/controls/ruleselector.h"
 
 #include <QItemDelegate>
 #include <QLineEdit>
@@ -6,7 +6,7 @@
 #include <QSignalBlocker>
 #include <QStyleOptionComplex>
 
-#include "platform/measuredstyle.h"
+#include "platform/style/measuredstyle.h"
 
 namespace hexlife {
 

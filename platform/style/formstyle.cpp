@@ -1,4 +1,4 @@
-#include "platform/formstyle.h"
+#include "platform/style/formstyle.h"
 
 #include <QApplication>
 #include <QEvent>

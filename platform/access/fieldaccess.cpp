@@ -1,4 +1,4 @@
-#include "platform/fieldaccess.h"
+#include "platform/access/fieldaccess.h"
 
 #include <QAccessibleEvent>
 #include <QEvent>
@@ -12,8 +12,8 @@
 #include <QtGlobal>
 #include <optional>
 
-#include "platform/announcer.h"
-#include "platform/boardtable.h"
+#include "platform/access/announcer.h"
+#include "platform/access/boardtable.h"
 #include "view/geometry.h"
 
 namespace hexlife {

@@ -1,4 +1,4 @@
-#include "platform/measuredstyle.h"
+#include "platform/style/measuredstyle.h"
 
 #include <QApplication>
 #include <QColor>
@@ -13,7 +13,7 @@
 #include <QStyleOption>
 #include <memory>
 
-#include "platform/imagecanvas.h"
+#include "platform/style/colours.h"
 #include "view/fieldcolours.h"
 
 namespace hexlife {

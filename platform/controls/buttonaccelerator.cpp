@@ -1,4 +1,4 @@
-#include "platform/buttonaccelerator.h"
+#include "platform/controls/buttonaccelerator.h"
 
 #include <QAbstractButton>
 #include <QApplication>

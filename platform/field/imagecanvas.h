@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QImage>
 #include <QObject>
 #include <QRect>
@@ -12,12 +11,6 @@
 #include "view/pixelcanvas.h"
 
 namespace hexlife {
-
-inline Rgb ToRgb(const QColor& color) {
-    return {static_cast<std::uint8_t>(color.red()), static_cast<std::uint8_t>(color.green()),
-            static_cast<std::uint8_t>(color.blue())};
-}
-inline QColor ToQColor(Rgb color) { return QColor(color.red, color.green, color.blue); }
 
 // The pixel canvas of view/ bound to a backing image: it draws into the image at the image's
 // device pixel ratio, and says when some of the picture becomes dirty or a cell's new picture is

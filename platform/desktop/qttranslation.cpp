@@ -1,4 +1,4 @@
-#include "platform/qttranslation.h"
+#include "platform/desktop/qttranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

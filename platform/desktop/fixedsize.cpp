@@ -1,4 +1,4 @@
-#include "platform/fixedsize.h"
+#include "platform/desktop/fixedsize.h"
 
 #include <QApplication>
 #include <QEvent>

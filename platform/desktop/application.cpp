@@ -1,15 +1,15 @@
-#include "platform/application.h"
+#include "platform/desktop/application.h"
 
 #include <QDir>
 #include <QLibraryInfo>
 #include <QStringList>
 #include <exception>
 
-#include "platform/fixedsize.h"
-#include "platform/formstyle.h"
-#include "platform/measuredstyle.h"
-#include "platform/messagebox.h"
-#include "platform/qttranslation.h"
+#include "platform/desktop/fixedsize.h"
+#include "platform/style/formstyle.h"
+#include "platform/style/measuredstyle.h"
+#include "platform/controls/messagebox.h"
+#include "platform/desktop/qttranslation.h"
 
 namespace hexlife {
 

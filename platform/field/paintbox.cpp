@@ -1,4 +1,4 @@
-#include "platform/paintbox.h"
+#include "platform/field/paintbox.h"
 
 #include <QEvent>
 #include <QMetaObject>

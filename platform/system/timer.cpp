@@ -1,4 +1,4 @@
-#include "platform/timer.h"
+#include "platform/system/timer.h"
 
 #include <sys/timerfd.h>
 #include <unistd.h>

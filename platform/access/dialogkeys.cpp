@@ -1,4 +1,4 @@
-#include "platform/dialogkeys.h"
+#include "platform/access/dialogkeys.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -6,7 +6,7 @@
 #include <QShortcut>
 #include <QWidget>
 
-#include "platform/boardtable.h"
+#include "platform/access/boardtable.h"
 
 namespace hexlife {
 

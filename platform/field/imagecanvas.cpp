@@ -1,4 +1,4 @@
-#include "platform/imagecanvas.h"
+#include "platform/field/imagecanvas.h"
 
 #include <cmath>
 

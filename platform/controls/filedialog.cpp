@@ -1,4 +1,4 @@
-#include "platform/filedialog.h"
+#include "platform/controls/filedialog.h"
 
 #include <pwd.h>
 #include <unistd.h>
