@@ -1,5 +1,5 @@
-// The Qt-free work of the program: the generation step, picking a cell at a point, and writing
-// and reading a whole position.
+// The Qt-free work of the program: the generation step, picking a cell at a point, writing and
+// reading a whole position, and taking and undoing a step of the history.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +12,7 @@
 #include "core/board.h"
 #include "core/step.h"
 #include "files/position.h"
+#include "game/history.h"
 #include "view/geometry.h"
 
 namespace hexlife {
@@ -89,6 +90,43 @@ void BM_WriteAndReadPosition(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteAndReadPosition);
+
+// What one step of the player costs the history: the board read and compared with the present,
+// and kept as a new step, in a history that is full (so the oldest step gives way). Two random
+// boards by turns, so that every record is a change.
+void BM_HistoryRecord(benchmark::State& state) {
+    std::uint8_t boards[2][PlaneSize][PlaneSize];
+    for (std::int32_t k = 0; k < 2; ++k) {
+        StartRandomBoard(2001 + k);
+        std::memcpy(boards[k], Cells, sizeof Cells);
+    }
+    History history(CurrentPosition(), 200);
+    std::size_t k = 0;
+    for (std::size_t s = 0; s <= History::MaxSteps; ++s) {
+        std::memcpy(Cells, boards[++k % 2], sizeof Cells);
+        history.Record(StepKind::Drawing, CurrentPosition(), 200);
+    }
+    for (auto _ : state) {
+        std::memcpy(Cells, boards[++k % 2], sizeof Cells);
+        benchmark::DoNotOptimize(history.Record(StepKind::Drawing, CurrentPosition(), 200));
+    }
+}
+BENCHMARK(BM_HistoryRecord);
+
+// An undo and its redo, each with its board put back, in a full history.
+void BM_HistoryUndoRedo(benchmark::State& state) {
+    History history(CurrentPosition(), 200);
+    for (std::size_t s = 0; s < History::MaxSteps; ++s) {
+        StartRandomBoard(3001 + static_cast<std::time_t>(s));
+        history.Record(StepKind::RandomFill, CurrentPosition(), 200);
+    }
+    for (auto _ : state) {
+        RestorePosition(history.Undo()->position);
+        RestorePosition(history.Redo()->position);
+        benchmark::DoNotOptimize(Cells);
+    }
+}
+BENCHMARK(BM_HistoryUndoRedo);
 
 }  // namespace
 }  // namespace hexlife

@@ -100,6 +100,20 @@ add("`LocateCell` (X11 on Xvfb: one round trip for the pointer)", paint_xcb["BM_
     100e3, "≤ 100 µs", fmt_time, in_readme=True)
 add("`WritePosition` + `ReadPosition`, full position", core["BM_WriteAndReadPosition"], 100e3,
     "≤ 100 µs", fmt_time, in_readme=True)
+add("a step of the undo history recorded (the board read, compared, kept; the history full)",
+    core["BM_HistoryRecord"], 20e3, "≤ 20 µs", fmt_time)
+
+# The undo history full of random boards: what operator new hands out for it and what the heap
+# holds, per step kept; with 5000 steps asked it still keeps 1000.
+history = json_lines("history.jsonl")
+full = [h for h in history if h["steps"] == 1000]
+add("the undo history full (1000 steps of random boards), bytes per step (operator new)",
+    [h["new_bytes_per_step"] for h in full], 256, "≤ 256 B", lambda v: f"{v:.0f} B")
+add("the undo history full, the heap in use for all 1000 steps (mallinfo2)",
+    [h["heap_bytes"] for h in full], 256 * 1024, "≤ 256 KiB", lambda v: f"{v / 1024:.0f} KiB")
+add("the undo history after 5000 steps: the heap in use (it keeps the last 1000)",
+    [h["heap_bytes"] for h in history if h["steps"] == 5000], 256 * 1024, "≤ 256 KiB",
+    lambda v: f"{v / 1024:.0f} KiB")
 
 
 def name(r):
@@ -247,6 +261,18 @@ note("`DrawAllCells` after one generation, X11 on Xvfb, ratio 1", paint_xcb["BM_
 note("`PaintField`, ratio 2", paint2["BM_PaintField"], fmt_time)
 note("`WritePosition` alone", core["BM_WritePosition"], fmt_time)
 note("`ReadPosition` alone", core["BM_ReadPosition"], fmt_time)
+note("an undo and its redo, each board put back, in a full history", core["BM_HistoryUndoRedo"],
+     fmt_time)
+history_rss = json_lines("history_rss.jsonl")
+rss_pairs = zip([h for h in history_rss if h["steps"] == 0],
+                [h for h in history_rss if h["steps"] == 1000])
+note("peak resident memory of `history_memory` with 1000 steps over the same with none "
+     "(`/usr/bin/time -v`, from outside)",
+     [(full_run["peak_rss_kb"] - empty["peak_rss_kb"]) for empty, full_run in rss_pairs],
+     lambda v: f"{v:.0f} KiB")
+one = [h for h in history if h["steps"] == 1]
+note("the undo history with one step: bytes (operator new)", [h["new_bytes"] for h in one],
+     lambda v: f"{v:.0f} B")
 # The same pairs with run_rate in place of the binary: its figure counts its own probes too (a
 # thread posting an event every 3 ms, a round trip to the X server after every paint), which the
 # floor does not run, so it only explains the one above.
