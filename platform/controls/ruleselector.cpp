@@ -1,6 +1,8 @@
 #include "platform/controls/ruleselector.h"
 
+#include <QEvent>
 #include <QItemDelegate>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QSignalBlocker>
@@ -11,6 +13,17 @@
 namespace hexlife {
 
 namespace {
+
+// The keys of undo and redo as the desktops have them, whatever the platform theme's bindings.
+bool IsUndoOrRedo(const QKeyEvent* key) {
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) return true;
+    const Qt::KeyboardModifiers modifiers =
+        key->modifiers() &
+        (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    return (key->key() == Qt::Key_Z && (modifiers == Qt::ControlModifier ||
+                                        modifiers == (Qt::ControlModifier | Qt::ShiftModifier))) ||
+           (key->key() == Qt::Key_Y && modifiers == Qt::ControlModifier);
+}
 
 // The list's items drawn as the combo box draws them, at a fixed height instead of the font's
 // line height.
@@ -67,6 +80,18 @@ RuleSelector::RuleSelector(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) { itemIndex_ = index; });
     connect(this, &QComboBox::activated, this, &RuleSelector::UserChose);
     connect(lineEdit(), &QLineEdit::textEdited, this, &RuleSelector::UserTyped);
+}
+
+// The box holds the focus and hands its keys to the text part, which would take the undo keys
+// for its own typing: they go to the window's shortcuts instead, and where those are disabled
+// they do nothing here either.
+bool RuleSelector::event(QEvent* event) {
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        IsUndoOrRedo(static_cast<QKeyEvent*>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QComboBox::event(event);
 }
 
 void RuleSelector::SetItemIndex(int index) {

@@ -6,7 +6,8 @@ namespace hexlife {
 
 // A drop-down list with an editable text part whose change event comes only from the user:
 // choosing an item, or typing in the text part, which leaves no item selected (-1). Setting the
-// selection from code reports nothing.
+// selection from code reports nothing. The text part keeps no undo of its own: the undo and redo
+// keys go to the window, whose undo puts back the rules.
 class RuleSelector : public QComboBox {
     Q_OBJECT
 
@@ -27,6 +28,9 @@ class RuleSelector : public QComboBox {
   signals:
     // The user chose an item or typed in the text part.
     void Change();
+
+  protected:
+    bool event(QEvent* event) override;
 
   private:
     void UserChose(int index);
