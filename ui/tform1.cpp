@@ -20,20 +20,21 @@
 #include "core/step.h"
 #include "files/lifname.h"
 #include "files/position.h"
-#include "platform/controls/buttonaccelerator.h"
+#include "game/history.h"
 #include "platform/access/dialogkeys.h"
 #include "platform/access/fieldaccess.h"
-#include "platform/field/fieldinput.h"
-#include "platform/style/fieldpalette.h"
+#include "platform/controls/buttonaccelerator.h"
 #include "platform/controls/filedialog.h"
 #include "platform/controls/fittinglabel.h"
-#include "platform/style/formstyle.h"
-#include "platform/field/framepacer.h"
 #include "platform/controls/messagebox.h"
-#include "platform/field/paintbox.h"
-#include "platform/system/regularfile.h"
 #include "platform/controls/ruleselector.h"
 #include "platform/controls/scrollbar.h"
+#include "platform/field/fieldinput.h"
+#include "platform/field/framepacer.h"
+#include "platform/field/paintbox.h"
+#include "platform/style/fieldpalette.h"
+#include "platform/style/formstyle.h"
+#include "platform/system/regularfile.h"
 #include "platform/system/timer.h"
 #include "platform/system/wholefile.h"
 #include "view/boardcursor.h"
@@ -217,6 +218,14 @@ void TForm1::CreateMenu() {
     N3 = AddSeparator(File1, "N3");
     Exit1 = AddItem(File1, "Exit1", QStringLiteral("&Выход"));
 
+    EditMenu = bar->addMenu(QStringLiteral("&Правка"));
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    UndoAction = AddItem(EditMenu, "UndoAction", QStringLiteral("&Отменить"));
+    UndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    RedoAction = AddItem(EditMenu, "RedoAction", QStringLiteral("&Повторить"));
+    RedoAction->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+
     HelpMain = bar->addMenu(QStringLiteral("&Справка"));
     HelpMain->setObjectName(QStringLiteral("HelpMain"));
     Help1 = AddItem(HelpMain, "Help1", QStringLiteral("&Помощь"));
@@ -253,6 +262,8 @@ void TForm1::ConnectEvents() {
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
     connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(UndoAction, &QAction::triggered, this, &TForm1::UndoClick);
+    connect(RedoAction, &QAction::triggered, this, &TForm1::RedoClick);
     connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
@@ -267,7 +278,11 @@ FieldColours TForm1::Colours() const { return FieldColoursOf(palette()); }
 
 // ---- Run control ----
 
-void TForm1::FormCreate() { ReadRulesFromBoxes(); }
+void TForm1::FormCreate() {
+    ReadRulesFromBoxes();
+    history_.emplace(CurrentPosition(), ScrollBar1->value());
+    EnableUndoCommands(true);
+}
 
 void TForm1::ReadRulesFromBoxes() {
     const auto boxes = RuleBoxes();
@@ -320,7 +335,9 @@ void TForm1::MakeGeneration() {
 void TForm1::ShowFieldNow() { framePacer_->ShowNow(); }
 
 void TForm1::ButtonStep1Click() {
+    RecordEdits();
     MakeGeneration();
+    RecordStep(StepKind::Step);
     fieldAccess_->Stepped(Iter1->text());
 }
 
@@ -330,10 +347,14 @@ void TForm1::ButtonStart1Click() {
         Open1->setEnabled(true);
         Save1->setEnabled(true);
         Timer1->SetEnabled(false);
+        // The run is one step, taken at its end, whatever its length.
+        RecordStep(StepKind::Run);
     } else {
+        RecordEdits();
         SetRunningControls();
         Open1->setEnabled(false);
         Save1->setEnabled(false);
+        EnableUndoCommands(false);
         Timer1->SetEnabled(true);
     }
 }
@@ -344,21 +365,26 @@ void TForm1::Timer1Timer() {
         Open1->setEnabled(true);
         Save1->setEnabled(true);
         Timer1->SetEnabled(false);
+        RecordStep(StepKind::Run);
     }
 }
 
 void TForm1::ButtonClear1Click() {
+    RecordEdits();
     ClearField();
     ShowGeneration();
     DrawAllCells();
     fieldAccess_->BoardChanged();
+    RecordStep(StepKind::Clear);
 }
 
 void TForm1::ButtonRandom1Click() {
+    RecordEdits();
     RandomFill();
     ShowGeneration();
     DrawAllCells();
     fieldAccess_->BoardChanged();
+    RecordStep(StepKind::RandomFill);
 }
 
 void TForm1::ScrollBarChange() {
@@ -366,7 +392,10 @@ void TForm1::ScrollBarChange() {
     Timer1->SetInterval(ScrollBar1->value());
 }
 
-void TForm1::ResetLife() { ReadRulesFromBoxes(); }
+void TForm1::ResetLife() {
+    ReadRulesFromBoxes();
+    RecordStep(StepKind::Rule);
+}
 
 // ---- Field painting ----
 
@@ -409,6 +438,9 @@ void TForm1::FieldMouseUp(Qt::MouseButton button, Qt::MouseButtons held) {
                                                              : MouseButton::Other;
     fieldMouse_.Release(FieldPointer(), released, Held(held), FieldSurface());
     fieldAccess_->CellsEdited();
+    // A gesture ends with its last edit button; during a run its cells go with the run.
+    const HeldButtons still = Held(held);
+    if (!still.left && !still.right && !Timer1->Enabled()) RecordStep(StepKind::Drawing);
 }
 
 void TForm1::FieldMouseMove(Qt::MouseButtons buttons) {
@@ -419,6 +451,7 @@ void TForm1::FieldMouseMove(Qt::MouseButtons buttons) {
 void TForm1::FieldKeyToggle(std::int32_t column, std::int32_t row) {
     if (ToggleCell({column, row}, FieldMouseInput->AcceptsNewInput(), FieldSurface())) {
         fieldAccess_->CellToggled({column, row});
+        RecordStep(StepKind::Cell);
     }
 }
 
@@ -446,6 +479,7 @@ void TForm1::Save1Click() {
 }
 
 void TForm1::Open1Click() {
+    RecordEdits();
     FieldInputEnabled = false;
     if (OpenDialog1->Execute()) OpenPosition(OpenDialog1->FileName());
     fieldAccess_->BoardChanged();
@@ -458,6 +492,8 @@ void TForm1::OpenPosition(const QString& name) {
         ShowError(this, QStringLiteral("Error! Can't read file ") + name + QStringLiteral("!"));
         return;
     }
+    // Undoing the open puts back the delay it replaced, wherever the scroll bar was moved to.
+    history_->SetDelay(ScrollBar1->value());
     const ReadResult result = ReadPosition(file.Stream(), [this](std::int32_t delay) {
         ScrollBar1->setValue(delay);
         // The box shows the delay in effect, also when the file's was out of range.
@@ -481,9 +517,12 @@ void TForm1::OpenPosition(const QString& name) {
             break;
         }
     }
+    // A failed read leaves what it read before the failure in effect, a step too.
+    RecordStep(StepKind::Open);
 }
 
 void TForm1::OpenFileArgument(const QString& argument) {
+    RecordEdits();
     FieldInputEnabled = false;
     // The dialog hands over a full path; a relative name here is taken from the working folder.
     OpenPosition(QFileInfo(argument).absoluteFilePath());
@@ -492,6 +531,47 @@ void TForm1::OpenFileArgument(const QString& argument) {
 }
 
 void TForm1::Exit1Click() { close(); }
+
+// ---- Undo and redo ----
+
+void TForm1::RecordStep(StepKind kind) {
+    history_->Record(kind, CurrentPosition(), ScrollBar1->value());
+    EnableUndoCommands(!Timer1->Enabled());
+}
+
+void TForm1::RecordEdits() { RecordStep(StepKind::Drawing); }
+
+void TForm1::EnableUndoCommands(bool idle) {
+    UndoAction->setEnabled(idle && history_->CanUndo());
+    RedoAction->setEnabled(idle && history_->CanRedo());
+}
+
+void TForm1::UndoClick() {
+    if (Timer1->Enabled()) return;
+    ShowRestored(history_->Undo(), "Отменено: ");
+}
+
+void TForm1::RedoClick() {
+    if (Timer1->Enabled()) return;
+    ShowRestored(history_->Redo(), "Повторено: ");
+}
+
+void TForm1::ShowRestored(const std::optional<Restored>& restored, const char* done) {
+    if (!restored) return;
+    RestorePosition(restored->position);
+    // The selectors show the rules put back; set from code, they report no change.
+    const auto boxes = RuleBoxes();
+    for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(Rules[k]);
+    if (restored->delay) {
+        ScrollBar1->setValue(*restored->delay);
+        EditDelay1->setText(QString::number(ScrollBar1->value()));
+    }
+    ShowGeneration();
+    DrawAllCells();
+    fieldAccess_->BoardChanged();
+    EnableUndoCommands(true);
+    fieldAccess_->Said(QString::fromUtf8(done) + QString::fromUtf8(StepName(restored->kind)));
+}
 
 void TForm1::Help1Click() { emit HelpWanted(); }
 

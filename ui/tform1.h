@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "core/board.h"
+#include "game/history.h"
 #include "view/fieldcolours.h"
 #include "view/mouseedit.h"
 
@@ -68,6 +70,10 @@ class TForm1 : public QMainWindow {
     QAction* Open1;
     QAction* N3;
     QAction* Exit1;
+    // "&Правка": undo and redo of the board's and the rules' changes.
+    QMenu* EditMenu;
+    QAction* UndoAction;
+    QAction* RedoAction;
     QMenu* HelpMain;
     QAction* Help1;
     QAction* N5;
@@ -123,6 +129,10 @@ class TForm1 : public QMainWindow {
     // dialog, with the same pause of mouse input.
     void OpenFileArgument(const QString& argument);
     void Exit1Click();
+    // Undo and redo: the board, the rules, the generation number and, for an open, the delay.
+    void UndoClick();
+    void RedoClick();
+    const History& UndoHistory() const { return *history_; }
     void Help1Click();
     void About1Click();
 
@@ -142,8 +152,17 @@ class TForm1 : public QMainWindow {
     void ConnectEvents();
     FieldMouse::Surface FieldSurface();
     Point FieldPointer() const;
+    // The player's action of this kind is over: a step of the history if it changed anything.
+    void RecordStep(StepKind kind);
+    // Edits the field has not ended (a drag still held, or one a dialog cut off) are a drawing
+    // of their own, before a command changes the board.
+    void RecordEdits();
+    void ShowRestored(const std::optional<Restored>& restored, const char* done);
+    // Undo and redo are there when there is a step and no run.
+    void EnableUndoCommands(bool idle);
 
     FieldMouse fieldMouse_;
+    std::optional<History> history_;
     // The field's keyboard cursor and its face to assistive technology.
     FieldAccess* fieldAccess_;
     // Holds the window's screen updates to the display's frames.

@@ -218,6 +218,10 @@ void FieldAccess::Stepped(const QString& generation) {
     if (active_) Announce(generation);
 }
 
+void FieldAccess::Said(const QString& text) {
+    if (active_) Announce(text);
+}
+
 void FieldAccess::Announce(const QString& text) { announcer_->Say(text); }
 
 void FieldAccess::CellToggled(CellPlace place) {

@@ -57,6 +57,8 @@ class FieldAccess : public QObject, private QAccessible::ActivationObserver {
     void RunStopped(const QString& generation);
     // A single step has shown its generation.
     void Stepped(const QString& generation);
+    // A command's outcome in a few words, said to a reader at once ("Отменено: очистка").
+    void Said(const QString& text);
 
     // What the cell says to a reader, and the table's name.
     static QString CellName(CellPlace place, bool live);
