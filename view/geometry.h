@@ -38,6 +38,13 @@ std::array<Point, 2> LatticeConnector(std::int32_t row, std::int32_t k);
 // The field frame along the outermost pixels of a width x height field, from (0, 0) clockwise.
 std::array<Point, 4> FrameCorners(std::int32_t width, std::int32_t height);
 
+// A cell of the board by its column and row.
+struct CellPlace {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    friend bool operator==(const CellPlace&, const CellPlace&) = default;
+};
+
 struct LocatedCell {
     std::int32_t column;
     std::int32_t row;
