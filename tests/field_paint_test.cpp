@@ -172,9 +172,9 @@ class FieldPixels : public ::testing::Test {
 
 TEST_F(FieldPixels, BackingImageHasTheDeviceResolution) {
     const QImage& image = form.field->Image();
-    EXPECT_EQ(image.size(), QSize(594, 545) * scale);
+    EXPECT_EQ(image.size(), QSize(FieldWidth, FieldHeight) * scale);
     EXPECT_EQ(image.devicePixelRatio(), scale);
-    EXPECT_EQ(form.field->size(), QSize(594, 545));
+    EXPECT_EQ(form.field->size(), QSize(FieldWidth, FieldHeight));
 }
 
 TEST_F(FieldPixels, LiveCellsGreenDeadCellsBackground) {
@@ -211,11 +211,11 @@ TEST_F(FieldPixels, LatticeAndOutlinesAreOnePixelBlackLines) {
 
 TEST_F(FieldPixels, FrameAlongTheOutermostPixelsAndNothingJustInside) {
     const BoxPixels pixels = Picture();
-    for (std::int32_t x = 0; x < 594; ++x) {
+    for (std::int32_t x = 0; x < FieldWidth; ++x) {
         EXPECT_PIXEL(pixels, x, 0, Black);
         EXPECT_PIXEL(pixels, x, 544, Black);
     }
-    for (std::int32_t y = 0; y < 545; ++y) {
+    for (std::int32_t y = 0; y < FieldHeight; ++y) {
         EXPECT_PIXEL(pixels, 0, y, Black);
         EXPECT_PIXEL(pixels, 593, y, Black);
     }
@@ -553,14 +553,14 @@ TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
     }
 
     const QImage image = form.field->Image().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(image.width(), static_cast<int>(std::ceil(594 * ratio)));
-    ASSERT_EQ(image.height(), static_cast<int>(std::ceil(545 * ratio)));
+    ASSERT_EQ(image.width(), static_cast<int>(std::ceil(FieldWidth * ratio)));
+    ASSERT_EQ(image.height(), static_cast<int>(std::ceil(FieldHeight * ratio)));
     EXPECT_EQ(image.devicePixelRatio(), ratio);
     std::vector<std::uint32_t> plain(static_cast<std::size_t>(image.width()) * image.height(),
                                      DeadColour(form).rgb() | 0xff000000U);
     test::PlainCanvas canvas;
     canvas.Attach({plain.data(), image.width(), image.height(), image.width(), ratio});
-    hexlife::PaintField(canvas, 594, 545, ToRgb(DeadColour(form)));
+    hexlife::PaintField(canvas, FieldWidth, FieldHeight, ToRgb(DeadColour(form)));
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -576,8 +576,8 @@ TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
     const QPoint at(static_cast<int>(std::lround(origin.x() * ratio)),
                     static_cast<int>(std::lround(origin.y() * ratio)));
     // Inside the field's own whole device pixels.
-    const int width = static_cast<int>(std::floor(594 * ratio));
-    const int height = static_cast<int>(std::floor(545 * ratio));
+    const int width = static_cast<int>(std::floor(FieldWidth * ratio));
+    const int height = static_cast<int>(std::floor(FieldHeight * ratio));
     for (int y = 1; y + 1 < height; ++y) {
         for (int x = 1; x + 1 < width; ++x) {
             ASSERT_EQ(Hex(shown.pixel(at.x() + x, at.y() + y)), Hex(image.pixel(x, y)))

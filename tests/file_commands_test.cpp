@@ -44,6 +44,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
@@ -606,10 +607,16 @@ TEST_F(FileCommands, BothItemsAndTheirShortcutsAreDeadWhileRunning) {
     form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
     {
+        // A shortcut acts within the key's delivery: an enabled item would have opened its
+        // dialog (and been counted) before keyClick returns.
         ModalScript none({});
+        QSignalSpy saves(form().saveAction, &QAction::triggered);
+        QSignalSpy opens(form().openAction, &QAction::triggered);
         QTest::keyClick(&form(), Qt::Key_S, Qt::ControlModifier);
         QTest::keyClick(&form(), Qt::Key_O, Qt::ControlModifier);
-        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(saves.count(), 0);
+        EXPECT_EQ(opens.count(), 0);
         none.ExpectAllAnswered();
     }
     EXPECT_TRUE(FieldEditsOn());

@@ -9,6 +9,7 @@
 #include "core/board.h"
 #include "game/positiondocument.h"
 #include "game/runmodel.h"
+#include "view/geometry.h"
 
 class QAction;
 class QCloseEvent;
@@ -30,7 +31,7 @@ class Timer;
 // The main window's layout, in its client area's pixels.
 namespace MainLayout {
 inline constexpr QSize Client{792, 554};
-inline constexpr QRect Field{8, 0, 594, 545};
+inline constexpr QRect Field{8, 0, FieldWidth, FieldHeight};
 // The generation label's place; it widens as the number grows.
 inline constexpr QRect GenerationLabel{624, 520, 62, 13};
 }  // namespace MainLayout
