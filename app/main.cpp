@@ -10,9 +10,9 @@
 #include "app/commandline.h"
 #include "app/windows.h"
 #include "platform/desktop/application.h"
-#include "ui/mainwindow.h"
-#include "ui/helpwindow.h"
 #include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         main.show();
         // Opened from the event loop, once the window is up, as a command chosen there would be.
         if (!command.file.isEmpty()) {
-            QTimer::singleShot(0, &main, [&main, &command] { main.OpenFileArgument(command.file); });
+            QTimer::singleShot(0, &main,
+                               [&main, &command] { main.OpenFileArgument(command.file); });
         }
         app.exec();
     } catch (...) {

@@ -5,9 +5,9 @@
 #include <QWindow>
 
 #include "platform/style/formstyle.h"
-#include "ui/mainwindow.h"
-#include "ui/helpwindow.h"
 #include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 
 namespace hexlife {
 
@@ -26,7 +26,8 @@ void ShowOver(QWidget* window, QWidget* main) {
 }  // namespace
 
 void ConnectWindows(MainWindow& main, HelpWindow& help, AboutWindow& about) {
-    QObject::connect(&main, &MainWindow::HelpWanted, &help, [&help, &main] { ShowOver(&help, &main); });
+    QObject::connect(&main, &MainWindow::HelpWanted, &help,
+                     [&help, &main] { ShowOver(&help, &main); });
     QObject::connect(&main, &MainWindow::AboutWanted, &about,
                      [&about, &main] { ShowOver(&about, &main); });
     QObject::connect(&main, &MainWindow::Closing, &help, &HelpWindow::hide);

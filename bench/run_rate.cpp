@@ -65,12 +65,12 @@
 #include "core/step.h"
 #include "files/position.h"
 #include "platform/desktop/application.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/field/field.h"
-#include "platform/field/paintbox.h"
 #include "platform/system/timer.h"
-#include "ui/mainwindow.h"
-#include "ui/helpwindow.h"
 #include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 
 namespace hexlife {
 namespace {

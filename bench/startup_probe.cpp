@@ -28,7 +28,7 @@ using hexlife::FieldHeight;
 using hexlife::FieldWidth;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int32_t FieldLeft = 8;     // the field's left edge in the window
+constexpr std::int32_t FieldLeft = 8;  // the field's left edge in the window
 
 xcb_atom_t Atom(xcb_connection_t* x, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(

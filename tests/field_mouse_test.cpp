@@ -160,9 +160,9 @@ TEST_F(FieldMouseTest, ReleaseWritesAndDrawsTheCellUnderThePointer) {
         EXPECT_TRUE(drawn.empty()) << "a press draws nothing";
         Release(test.button, None);
         EXPECT_EQ(drawn, VisibleOnly(test.drawn));
-        const std::vector<CellPlace> told =
-            test.before != test.after ? std::vector<CellPlace>{{cell.column, cell.row}}
-                                      : std::vector<CellPlace>{};
+        const std::vector<CellPlace> told = test.before != test.after
+                                                ? std::vector<CellPlace>{{cell.column, cell.row}}
+                                                : std::vector<CellPlace>{};
         EXPECT_EQ(changed, told) << "only a cell whose state changed is told";
         const BoardState after = BoardState::Capture();
         if (!cell.outside) {
@@ -199,9 +199,9 @@ TEST_F(FieldMouseTest, MovePaintsWithExactlyOneOfLeftAndRightHeld) {
             Move(test.held);
             const std::uint8_t after = test.effect < 0 ? before : test.effect;
             const std::vector<CellPlace> told =
-                after != before ? std::vector<CellPlace>{{from.first, from.second},
-                                                         {to.first, to.second}}
-                                : std::vector<CellPlace>{};
+                after != before
+                    ? std::vector<CellPlace>{{from.first, from.second}, {to.first, to.second}}
+                    : std::vector<CellPlace>{};
             EXPECT_EQ(changed, told);
             EXPECT_EQ(Cells[from.first][from.second], after);
             EXPECT_EQ(Cells[to.first][to.second], after);

@@ -182,7 +182,9 @@ TEST_F(FieldPaintCalls, LatticeOutlinesAreTheCornersOfTheEvenCells) {
 }
 
 TEST_F(FieldPaintCalls, FrameFollowsTheFieldSize) {
-    const struct { std::int32_t width, height; } sizes[] = {{FieldWidth, FieldHeight}, {10, 7}, {1, 1}};
+    const struct {
+        std::int32_t width, height;
+    } sizes[] = {{FieldWidth, FieldHeight}, {10, 7}, {1, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         RecordingCanvas frame;

@@ -25,8 +25,8 @@
 
 #include "core/board.h"
 #include "core/step.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "tests/field_cases.h"
 #include "tests/plain_canvas.h"
 #include "tests/widget_helpers.h"

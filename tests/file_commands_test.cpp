@@ -42,9 +42,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
@@ -59,9 +59,9 @@
 #include "core/board.h"
 #include "files/position.h"
 #include "platform/controls/fittinglabel.h"
-#include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
+#include "platform/field/imagecanvas.h"
 #include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"

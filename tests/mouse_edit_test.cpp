@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/field/fieldinput.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
-#include "platform/controls/ruleselector.h"
 #include "platform/system/timer.h"
 #include "tests/field_cases.h"
 #include "tests/widget_helpers.h"

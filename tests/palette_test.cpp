@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/board.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldcolours.h"
 

@@ -1,5 +1,3 @@
-#include "platform/system/positionfile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +9,7 @@
 
 #include "core/board.h"
 #include "game/positiondocument.h"
+#include "platform/system/positionfile.h"
 #include "tests/board_state.h"
 
 namespace hexlife {
@@ -55,8 +54,8 @@ TEST(SavePosition, AFailedSaveSaysSoAndWritesNothing) {
     const QString missing = folder.filePath(QStringLiteral("no such folder/glider"));
     const SaveOutcome outcome = SavePosition(missing, document);
     EXPECT_FALSE(outcome.written);
-    EXPECT_EQ(outcome.message, QStringLiteral("Error! Can't write file ") + missing +
-                                   QStringLiteral(".lif!"));
+    EXPECT_EQ(outcome.message,
+              QStringLiteral("Error! Can't write file ") + missing + QStringLiteral(".lif!"));
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
@@ -100,9 +99,8 @@ TEST(OpenPosition, ReadsAWholePositionOrTellsWhyNot) {
         ResetBoardState();
         PositionDocument document;
         std::vector<QString> told;
-        const bool read = OpenPosition(name, document, [&told](const QString& message) {
-            told.push_back(message);
-        });
+        const bool read = OpenPosition(
+            name, document, [&told](const QString& message) { told.push_back(message); });
         EXPECT_EQ(read, test.read);
         if (test.read) {
             EXPECT_TRUE(told.empty());
@@ -110,9 +108,8 @@ TEST(OpenPosition, ReadsAWholePositionOrTellsWhyNot) {
             EXPECT_EQ(Cells[7][8], 1);
         } else {
             ASSERT_EQ(told.size(), 1u);
-            EXPECT_EQ(told[0], test.message.contains(QLatin1String("%1"))
-                                   ? test.message.arg(name)
-                                   : test.message);
+            EXPECT_EQ(told[0], test.message.contains(QLatin1String("%1")) ? test.message.arg(name)
+                                                                          : test.message);
             EXPECT_EQ(document.Delay(), 200) << "nothing of a failed read is kept";
             EXPECT_EQ(Cells[7][8], 0);
         }

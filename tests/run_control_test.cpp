@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/field/fieldinput.h"
 #include "platform/controls/fittinglabel.h"
-#include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
+#include "platform/field/fieldinput.h"
+#include "platform/field/imagecanvas.h"
 #include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
@@ -449,9 +449,9 @@ TEST_F(RunControlTest, AtOneMillisecondTheRunStopsAtTheGenerationThatChangedNoth
 // Counts the field's repaints and, between two of them, how often the cells held back were drawn.
 class FramesOfTheField : public QObject {
   public:
-    explicit FramesOfTheField(PaintBox* field) {
+    explicit FramesOfTheField(CanvasWidget* field) {
         field->installEventFilter(this);
-        connect(field, &PaintBox::PendingDrawn, this, [this] {
+        connect(field, &CanvasWidget::PendingDrawn, this, [this] {
             ++drawings;
             ++sinceRepaint;
             mostBetweenRepaints = std::max(mostBetweenRepaints, sinceRepaint);
@@ -781,7 +781,7 @@ TEST_F(RunControlTest, ChoosingAnItemReReadsAllSevenRules) {
         for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(DefaultRules[k]);
         std::copy(std::begin(DefaultRules), std::end(DefaultRules), std::begin(Rules));
         Type(form.ruleSelectors[3], QStringLiteral("x"));  // reads -1
-        Rules[5] = 7;                               // changed behind the selectors' back
+        Rules[5] = 7;                                      // changed behind the selectors' back
         form.ruleSelectors[6]->setCurrentIndex(2);         // from code: reports nothing
         ASSERT_EQ(RuleTable(), (std::vector<std::int32_t>{1, 1, 0, -1, 2, 7, 1}));
 

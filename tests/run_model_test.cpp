@@ -1,5 +1,3 @@
-#include "game/runmodel.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,6 +6,7 @@
 
 #include "core/board.h"
 #include "game/positiondocument.h"
+#include "game/runmodel.h"
 #include "tests/board_state.h"
 
 namespace hexlife {
@@ -123,8 +122,8 @@ TEST(PositionDocument, DelayIsKeptWithinTheScrollBarsBounds) {
     const struct {
         std::int64_t set;
         std::int32_t kept;
-    } cases[] = {{200, 200}, {1, 1}, {2000, 2000}, {0, 1}, {-7, 1}, {2001, 2000},
-                 {5000, 2000}, {std::int64_t{1} << 40, 2000}};
+    } cases[] = {{200, 200}, {1, 1},       {2000, 2000}, {0, 1},
+                 {-7, 1},    {2001, 2000}, {5000, 2000}, {std::int64_t{1} << 40, 2000}};
     for (const auto& test : cases) {
         PositionDocument document;
         EXPECT_EQ(document.Delay(), 200) << "the delay at start";

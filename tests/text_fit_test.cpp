@@ -34,8 +34,8 @@
 
 #include "core/board.h"
 #include "platform/controls/fittinglabel.h"
-#include "platform/style/formstyle.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/style/formstyle.h"
 #include "tests/widget_helpers.h"
 
 namespace hexlife {
@@ -113,19 +113,24 @@ std::vector<ControlRow> ControlsWithText() {
         {Window::About, "OkButton",       Kind::Button},
     };
     // clang-format on
-    static const char* const main[] = {
-        "RuleCountLabel0",    "RuleCountLabel1",    "RuleCountLabel2",    "RuleCountLabel3",    "RuleCountLabel4",    "RuleCountLabel5",    "RuleCountLabel6",
-        "RuleSelector0", "RuleSelector1", "RuleSelector2", "RuleSelector3", "RuleSelector4", "RuleSelector5", "RuleSelector6"};
+    static const char* const main[] = {"RuleCountLabel0", "RuleCountLabel1", "RuleCountLabel2",
+                                       "RuleCountLabel3", "RuleCountLabel4", "RuleCountLabel5",
+                                       "RuleCountLabel6", "RuleSelector0",   "RuleSelector1",
+                                       "RuleSelector2",   "RuleSelector3",   "RuleSelector4",
+                                       "RuleSelector5",   "RuleSelector6"};
     for (const char* name : main) {
-        rows.push_back({Window::Main, name, std::string_view(name).starts_with("RuleSelector") ? Kind::Selector : Kind::Label});
+        rows.push_back(
+            {Window::Main, name,
+             std::string_view(name).starts_with("RuleSelector") ? Kind::Selector : Kind::Label});
     }
-    static const char* const help[] = {"Title",  "RulesLine",  "ButtonsHeading", "StartName",  "StartLine",
-                                       "StepName",  "StepLine", "ClearName", "ClearLine", "RandomName",
-                                       "RandomLine", "DelayLine",  "FilesLine", "CellsHeading", "DeadCellLine",
-                                       "LiveCellLine",  "LeftButtonLine", "RightButtonLine", "KeyboardLine"};
+    static const char* const help[] = {
+        "Title",        "RulesLine",      "ButtonsHeading",  "StartName",    "StartLine",
+        "StepName",     "StepLine",       "ClearName",       "ClearLine",    "RandomName",
+        "RandomLine",   "DelayLine",      "FilesLine",       "CellsHeading", "DeadCellLine",
+        "LiveCellLine", "LeftButtonLine", "RightButtonLine", "KeyboardLine"};
     for (const char* name : help) rows.push_back({Window::Help, name, Kind::Label});
-    static const char* const about[] = {"Title", "AuthorHeading", "Author", "Licence",
-                                        "EmailHeading", "Email", "Year"};
+    static const char* const about[] = {"Title",        "AuthorHeading", "Author", "Licence",
+                                        "EmailHeading", "Email",         "Year"};
     for (const char* name : about) rows.push_back({Window::About, name, Kind::Label});
     return rows;
 }
@@ -300,15 +305,17 @@ TEST_F(TextFit, GenerationLabelWidensWithItsNumber) {
     ASSERT_EQ(form.generationLabel->text(), "Поколение: 99999999999");
     EXPECT_EQ(form.generationLabel->pos(), QPoint(624, 520));
     EXPECT_EQ(form.generationLabel->height(), 13);
-    EXPECT_GE(form.generationLabel->width(), Advance(form.generationLabel->font(), form.generationLabel->text()));
-    EXPECT_EQ(InkOutside(form.generationLabel->font(), form.generationLabel->rect(), form.generationLabel->alignment(),
-                         form.generationLabel->text()),
+    EXPECT_GE(form.generationLabel->width(),
+              Advance(form.generationLabel->font(), form.generationLabel->text()));
+    EXPECT_EQ(InkOutside(form.generationLabel->font(), form.generationLabel->rect(),
+                         form.generationLabel->alignment(), form.generationLabel->text()),
               0);
     const int wide = form.generationLabel->width();
     form.clearButton->click();
     ASSERT_EQ(form.generationLabel->text(), "Поколение: 0");
     EXPECT_LT(form.generationLabel->width(), wide) << "and narrows again";
-    EXPECT_EQ(form.generationLabel->width(), std::max(62, form.generationLabel->sizeHint().width()));
+    EXPECT_EQ(form.generationLabel->width(),
+              std::max(62, form.generationLabel->sizeHint().width()));
     EXPECT_EQ(form.generationLabel->height(), 13);
 }
 

@@ -22,16 +22,16 @@
 
 #include "app/windows.h"
 #include "core/board.h"
-#include "platform/field/imagecanvas.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/field/editgate.h"
 #include "platform/field/field.h"
-#include "platform/field/paintbox.h"
+#include "platform/field/imagecanvas.h"
 #include "platform/style/colours.h"
-#include "tests/qt_colour.h"
 #include "platform/system/timer.h"
-#include "ui/mainwindow.h"
-#include "ui/helpwindow.h"
+#include "tests/qt_colour.h"
 #include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 #include "view/fieldpaint.h"
 
 namespace hexlife {

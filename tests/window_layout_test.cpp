@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/controls/fittinglabel.h"
-#include "platform/field/paintbox.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 
@@ -32,12 +32,12 @@ namespace {
 
 using test::ProgramWindows;
 
-enum class Kind { PaintBox, GroupBox, Label, Selector, Button, Edit, ScrollBar };
+enum class Kind { CanvasWidget, GroupBox, Label, Selector, Button, Edit, DelayScrollBar };
 
 bool IsKind(QWidget* widget, Kind kind) {
     switch (kind) {
-        case Kind::PaintBox:
-            return qobject_cast<PaintBox*>(widget) != nullptr;
+        case Kind::CanvasWidget:
+            return qobject_cast<CanvasWidget*>(widget) != nullptr;
         case Kind::GroupBox:
             return qobject_cast<QGroupBox*>(widget) != nullptr;
         case Kind::Label:
@@ -48,7 +48,7 @@ bool IsKind(QWidget* widget, Kind kind) {
             return qobject_cast<QPushButton*>(widget) != nullptr;
         case Kind::Edit:
             return qobject_cast<QLineEdit*>(widget) != nullptr;
-        case Kind::ScrollBar:
+        case Kind::DelayScrollBar:
             return qobject_cast<QScrollBar*>(widget) != nullptr;
     }
     return false;
@@ -97,7 +97,7 @@ struct ControlRow {
 std::vector<ControlRow> MainWindowControls(MainWindow& f) {
     // clang-format off
     std::vector<ControlRow> rows = {
-        {"Field",         "ClientArea", Kind::PaintBox,  {8, 0, 594, 545},    "",             true,  f.field},
+        {"Field",         "ClientArea", Kind::CanvasWidget,  {8, 0, 594, 545},    "",             true,  f.field},
         {"RulesGroup",        "ClientArea", Kind::GroupBox,  {624, 0, 153, 193},  "Правила",      true,  f.rulesGroup},
         {"StartButton",  "ClientArea", Kind::Button,    {624, 208, 153, 25}, "&Старт",       true,  f.startButton},
         {"StepButton",   "ClientArea", Kind::Button,    {624, 248, 153, 25}, "По&шагово",    true,  f.stepButton},
@@ -105,7 +105,7 @@ std::vector<ControlRow> MainWindowControls(MainWindow& f) {
         {"RandomButton", "ClientArea", Kind::Button,    {624, 328, 153, 25}, "С&лучайно",    true,  f.randomButton},
         {"DelayLabel",    "ClientArea", Kind::Label,     {624, 376, 71, 13},  "Задержка, мс", true,  f.delayLabel},
         {"DelayBox",    "ClientArea", Kind::Edit,      {624, 392, 153, 21}, "200",          false, f.delayBox},
-        {"DelayScrollBar",    "ClientArea", Kind::ScrollBar, {624, 424, 153, 17}, "",             true,  f.delayScrollBar},
+        {"DelayScrollBar",    "ClientArea", Kind::DelayScrollBar, {624, 424, 153, 17}, "",             true,  f.delayScrollBar},
         {"GenerationLabel",         "ClientArea", Kind::Label,     {624, 520, 62, 13},  "Поколение: ",  true,  f.generationLabel},
     };
     // clang-format on
@@ -375,16 +375,16 @@ class MainWindowTabOrder : public MainWindowLayout {
 
 TEST_F(MainWindowTabOrder, TabSkipsTheDisabledDelayBoxAndWrapsAround) {
     ExpectFocusSequence(Qt::Key_Tab,
-                        {"StartButton", "RuleSelector0", "RuleSelector1", "RuleSelector2", "RuleSelector3",
-                         "RuleSelector4", "RuleSelector5", "RuleSelector6", "ClearButton", "DelayScrollBar",
-                         "RandomButton", "Field", "StepButton"});
+                        {"StartButton", "RuleSelector0", "RuleSelector1", "RuleSelector2",
+                         "RuleSelector3", "RuleSelector4", "RuleSelector5", "RuleSelector6",
+                         "ClearButton", "DelayScrollBar", "RandomButton", "Field", "StepButton"});
 }
 
 TEST_F(MainWindowTabOrder, ShiftTabGoesBackTheSameWay) {
     ExpectFocusSequence(Qt::Key_Backtab,
                         {"Field", "RandomButton", "DelayScrollBar", "ClearButton", "RuleSelector6",
-                         "RuleSelector5", "RuleSelector4", "RuleSelector3", "RuleSelector2", "RuleSelector1",
-                         "RuleSelector0", "StartButton", "StepButton"});
+                         "RuleSelector5", "RuleSelector4", "RuleSelector3", "RuleSelector2",
+                         "RuleSelector1", "RuleSelector0", "StartButton", "StepButton"});
 }
 
 // The window opens with the focus where it opened before the field took Tab stops.
@@ -497,7 +497,7 @@ TEST_F(SecondaryWindows, HelpWindowLayout) {
     EXPECT_TRUE(help.findChild<QLabel*>("Title")->alignment().testFlag(Qt::AlignHCenter));
     EXPECT_EQ(help.findChildren<QLabel*>().size(), static_cast<qsizetype>(labels.size()));
 
-    auto* samples = help.findChild<PaintBox*>(QStringLiteral("SampleCells"));
+    auto* samples = help.findChild<CanvasWidget*>(QStringLiteral("SampleCells"));
     ASSERT_NE(samples, nullptr);
     EXPECT_EQ(samples, help.sampleCells);
     EXPECT_EQ(samples->geometry(), QRect(40, 288, 41, 73));

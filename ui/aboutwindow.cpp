@@ -16,8 +16,8 @@ AboutWindow::AboutWindow(QWidget* parent) : QWidget(parent) {
 
     const QFont title = FormFont(19, true);
     const QFont heading = FormFont(13, true);
-    AddLabel(this, "Title", QStringLiteral("Гексагональная игра \"Жизнь\""),
-             QRect(40, 16, 296, 24), &title);
+    AddLabel(this, "Title", QStringLiteral("Гексагональная игра \"Жизнь\""), QRect(40, 16, 296, 24),
+             &title);
     AddLabel(this, "AuthorHeading", QStringLiteral("Автор:"), QRect(8, 88, 50, 16), &heading);
     AddLabel(this, "Author", QStringLiteral("разработчики hexlife"), QRect(96, 88, 0, 0));
     AddLabel(this, "Licence", QStringLiteral("свободная программа"), QRect(96, 112, 0, 0));

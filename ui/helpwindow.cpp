@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "platform/access/dialogkeys.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/style/fieldpalette.h"
 #include "platform/style/formstyle.h"
-#include "platform/field/paintbox.h"
 #include "view/fieldpaint.h"
 
 namespace hexlife {
@@ -20,7 +20,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent) {
     const QFont titleFont = FormFont(16, true);
     const QFont bold = FormFont(11, true);
     QLabel* title = AddLabel(this, "Title", QStringLiteral("Гексагональная игра \"Жизнь\""),
-                              QRect(56, 16, 253, 20), &titleFont);
+                             QRect(56, 16, 253, 20), &titleFont);
     title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     AddLabel(this, "RulesLine",
              QStringLiteral("В правой части экрана правила игры с возможностью изменения"),
@@ -42,18 +42,18 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent) {
              QRect(8, 224, 349, 13));
     AddLabel(this, "CellsHeading", QStringLiteral("Клетки:"), QRect(8, 256, 39, 13));
 
-    sampleCells = new PaintBox(this);
+    sampleCells = new CanvasWidget(this);
     sampleCells->setObjectName(QStringLiteral("SampleCells"));
     sampleCells->setGeometry(40, 288, 41, 73);
-    connect(sampleCells, &PaintBox::Paint, this, [this] {
-        DrawSampleCells(sampleCells->GetCanvas(), FieldColoursOf(palette()));
-    });
+    connect(sampleCells, &CanvasWidget::Paint, this,
+            [this] { DrawSampleCells(sampleCells->GetCanvas(), FieldColoursOf(palette())); });
 
     AddLabel(this, "DeadCellLine", QStringLiteral("мертвая клетка"), QRect(112, 296, 81, 13));
     AddLabel(this, "LiveCellLine", QStringLiteral("живая клетка"), QRect(112, 336, 70, 13));
     AddLabel(this, "LeftButtonLine", QStringLiteral("Левой кнопкой мыши ставить \"живую\" клетку"),
              QRect(8, 384, 236, 13));
-    AddLabel(this, "RightButtonLine", QStringLiteral("Правой кнопкой мыши ставить \"мертвую\" клетку"),
+    AddLabel(this, "RightButtonLine",
+             QStringLiteral("Правой кнопкой мыши ставить \"мертвую\" клетку"),
              QRect(8, 416, 253, 13));
     // The board from the keyboard, in the free line between the mouse's lines and the button.
     AddLabel(this, "KeyboardLine",

@@ -6,7 +6,7 @@ class QPushButton;
 
 namespace hexlife {
 
-class PaintBox;
+class CanvasWidget;
 
 // The help window: a few lines on the controls and what a live and a dead cell look like.
 class HelpWindow : public QWidget {
@@ -16,7 +16,7 @@ class HelpWindow : public QWidget {
     explicit HelpWindow(QWidget* parent = nullptr);
 
     // A dead and a live cell, drawn as the field draws them.
-    PaintBox* sampleCells;
+    CanvasWidget* sampleCells;
     QPushButton* okButton;
 };
 

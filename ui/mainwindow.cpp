@@ -16,11 +16,11 @@
 #include "platform/access/boardaccess.h"
 #include "platform/access/dialogkeys.h"
 #include "platform/controls/buttonaccelerator.h"
+#include "platform/controls/delayscrollbar.h"
 #include "platform/controls/filedialog.h"
 #include "platform/controls/fittinglabel.h"
 #include "platform/controls/messagebox.h"
 #include "platform/controls/ruleselector.h"
-#include "platform/controls/scrollbar.h"
 #include "platform/field/editgate.h"
 #include "platform/field/field.h"
 #include "platform/style/formstyle.h"
@@ -124,7 +124,7 @@ void MainWindow::CreateControls() {
     delayBox->setGeometry(624, 392, 153, 21);
     delayBox->setEnabled(false);
 
-    delayScrollBar = new ScrollBar(Qt::Horizontal, client);
+    delayScrollBar = new DelayScrollBar(Qt::Horizontal, client);
     delayScrollBar->setObjectName(QStringLiteral("DelayScrollBar"));
     delayScrollBar->setGeometry(624, 424, 153, 17);
     delayScrollBar->setRange(PositionDocument::MinDelay, PositionDocument::MaxDelay);
@@ -210,12 +210,14 @@ void MainWindow::ConnectControls() {
 // ---- Run control ----
 
 void MainWindow::ReadRulesFromSelectors() {
-    for (int count = 0; count < RuleCount; ++count) Rules[count] = ruleSelectors[count]->ItemIndex();
+    for (int count = 0; count < RuleCount; ++count)
+        Rules[count] = ruleSelectors[count]->ItemIndex();
 }
 
 void MainWindow::ShowRules() {
     // Setting a selection from code reports no change: the rules are not read back.
-    for (int count = 0; count < RuleCount; ++count) ruleSelectors[count]->SetItemIndex(Rules[count]);
+    for (int count = 0; count < RuleCount; ++count)
+        ruleSelectors[count]->SetItemIndex(Rules[count]);
 }
 
 void MainWindow::ShowGeneration() {
@@ -314,8 +316,8 @@ void MainWindow::OpenFileArgument(const QString& argument) {
 }
 
 void MainWindow::OpenPosition(const QString& name) {
-    const bool read = hexlife::OpenPosition(name, document_,
-                                            [this](const QString& message) { ShowError(this, message); });
+    const bool read = hexlife::OpenPosition(
+        name, document_, [this](const QString& message) { ShowError(this, message); });
     if (!read) {
         // Nothing was read, and the board is not drawn again; a reader may look again all the same.
         field->Reader().BoardChanged();

@@ -51,9 +51,7 @@ void FieldMouse::SetDragAnchor(HeldButtons held, Point point, bool painted) {
 
 void FieldMouse::Interrupt() { drag_.reset(); }
 
-void FieldMouse::Press(Point pointer, HeldButtons held) {
-    SetDragAnchor(held, pointer, false);
-}
+void FieldMouse::Press(Point pointer, HeldButtons held) { SetDragAnchor(held, pointer, false); }
 
 void FieldMouse::Release(Point pointer, MouseButton button, HeldButtons held, Surface surface) {
     const LocatedCell cell = CellAtPoint(pointer.x, pointer.y);

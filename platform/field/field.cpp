@@ -21,7 +21,7 @@ HeldButtons Held(Qt::MouseButtons buttons) {
 }  // namespace
 
 Field::Field(QWidget* parent)
-    : PaintBox(parent),
+    : CanvasWidget(parent),
       colours_(FieldColoursOf(palette())),
       gate_(new EditGate(this)),
       input_(new FieldInput(this)),
@@ -32,8 +32,8 @@ Field::Field(QWidget* parent)
       // millisecond or so.
       framePacer_(new FramePacer(window())) {
     // The cells held back are drawn once a frame, just before the window is repainted.
-    connect(framePacer_, &FramePacer::Repainting, this, &PaintBox::DrawPending);
-    connect(this, &PaintBox::Paint, this, &Field::PaintPicture);
+    connect(framePacer_, &FramePacer::Repainting, this, &CanvasWidget::DrawPending);
+    connect(this, &CanvasWidget::Paint, this, &Field::PaintPicture);
     connect(gate_, &EditGate::RunningChanged, this,
             [this](bool running) { input_->SetAcceptsNewInput(!running); });
     connect(input_, &FieldInput::MouseDown, this, &Field::MouseDown);
@@ -57,7 +57,7 @@ void Field::ShowNow() { framePacer_->ShowNow(); }
 
 void Field::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) colours_ = FieldColoursOf(palette());
-    PaintBox::changeEvent(event);
+    CanvasWidget::changeEvent(event);
 }
 
 FieldMouse::Surface Field::Surface(std::vector<CellPlace>& changed) {

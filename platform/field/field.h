@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/access/boardsource.h"
-#include "platform/field/paintbox.h"
+#include "platform/field/canvaswidget.h"
 #include "view/fieldcolours.h"
 #include "view/mouseedit.h"
 
@@ -15,13 +15,13 @@ class FieldInput;
 class FramePacer;
 class KeyboardCursor;
 
-// The board the user touches, as one widget: its picture (a paint box), the frames of its
+// The board the user touches, as one widget: its picture (a canvas widget), the frames of its
 // window, its mouse, its keyboard cursor, its face to assistive technology and the one gate
 // that says whether it takes edits now. A mouse edit or a key goes from its input to the board
 // and the picture without leaving the field; the field then says which cells changed.
 //
 // Its colours follow its palette, worked out once per palette change.
-class Field : public PaintBox, public BoardSource {
+class Field : public CanvasWidget, public BoardSource {
     Q_OBJECT
 
   public:
