@@ -912,8 +912,8 @@ class SwayMainWindow(Board):
         sway's tree, shows on the screen over the row of the file type, below the name; a click
         on the name field closes it. Typing the path over itself once left Qt's Open dialog with
         the shown folder chosen and "Открыть" greyed out (Qt 6.8); platform/filedialog.cpp keeps
-        the list's choice to the typed name, and FileCommands.APathTypedKeyByKeyIsTheFileThe-
-        DialogTakes types the same way."""
+        the list's choice to the typed name, and the widget test
+        FileCommands.APathTypedKeyByKeyIsTheFileTheDialogTakes types the same way."""
         title = SAVE_TITLE if command == "save" else OPEN_TITLE
         self.key(self.SHORTCUTS[command])
         rect = sway_window(title)["rect"]
