@@ -1100,6 +1100,7 @@ def run_scenario(form, work, dead):
     form.file_dialog("save", copy, written(copy, len(expected)))
     if read(copy) != read(saved):
         fail("the opened position saves differently")
+    log("saved it again with the same bytes")
 
     # Alt+С starts a run: the screen shows later generations. Alt+С again stops it; the save,
     # which a run keeps disabled, opens only then, so the dialog's opening is the stop, and

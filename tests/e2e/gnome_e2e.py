@@ -13,9 +13,10 @@ small extension scripts/gnome installs lets answer).
 Covered: the scenario every compositor's test plays (e2elib.run_scenario: cells by click, left
 drag and right drag; clicks that close a menu or a selector's list edit nothing; Ctrl+S with a
 typed name, Alt+ч in the Russian layout, Ctrl+O and the same bytes saved again; Alt+С starts and
-stops a run, and the board it stopped on is the one saved). Then, with the Shell held to 30 % of one CPU (a cgroup of
-this test's own, removed afterwards): Qt's maximise button pressed again and again, each time
-the window back at its own size and place, its picture whole there and the board unchanged.
+stops a run, and the board it stopped on is the one saved). Then, with the Shell held to 30 % of
+one CPU (a cgroup of this test's own, removed afterwards): Qt's maximise button pressed again
+and again, each time the window back at its own size and place, its picture whole there and the
+board unchanged.
 Last, the window is moved by its title bar, and the save and open dialogs, the warning of a step
 that changed nothing, the error box of a bad file, the help and the about window each open as a
 child of the main window, over it.
