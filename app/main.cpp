@@ -10,9 +10,9 @@
 #include "app/commandline.h"
 #include "app/windows.h"
 #include "platform/desktop/application.h"
-#include "ui/tform1.h"
-#include "ui/tform2.h"
-#include "ui/tform3.h"
+#include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 
 namespace {
 
@@ -64,18 +64,15 @@ int main(int argc, char** argv) {
     app.setWindowIcon(QIcon(QStringLiteral(":/icons/hexlife.png")));
 
     try {
-        hexlife::TForm1 form1;
-        hexlife::Form1 = &form1;
-        hexlife::TForm2 form2;
-        hexlife::Form2 = &form2;
-        hexlife::TForm3 form3;
-        hexlife::Form3 = &form3;
-        hexlife::ConnectWindows(form1, form2, form3);
-        form1.show();
+        hexlife::MainWindow main;
+        hexlife::HelpWindow help;
+        hexlife::AboutWindow about;
+        hexlife::ConnectWindows(main, help, about);
+        main.show();
         // Opened from the event loop, once the window is up, as a command chosen there would be.
         if (!command.file.isEmpty()) {
-            QTimer::singleShot(0, &form1,
-                               [&form1, &command] { form1.OpenFileArgument(command.file); });
+            QTimer::singleShot(0, &main,
+                               [&main, &command] { main.OpenFileArgument(command.file); });
         }
         app.exec();
     } catch (...) {

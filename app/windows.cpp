@@ -5,9 +5,9 @@
 #include <QWindow>
 
 #include "platform/style/formstyle.h"
-#include "ui/tform1.h"
-#include "ui/tform2.h"
-#include "ui/tform3.h"
+#include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 
 namespace hexlife {
 
@@ -25,12 +25,13 @@ void ShowOver(QWidget* window, QWidget* main) {
 
 }  // namespace
 
-void ConnectWindows(TForm1& main, TForm2& help, TForm3& about) {
-    QObject::connect(&main, &TForm1::HelpWanted, &help, [&help, &main] { ShowOver(&help, &main); });
-    QObject::connect(&main, &TForm1::AboutWanted, &about,
+void ConnectWindows(MainWindow& main, HelpWindow& help, AboutWindow& about) {
+    QObject::connect(&main, &MainWindow::HelpWanted, &help,
+                     [&help, &main] { ShowOver(&help, &main); });
+    QObject::connect(&main, &MainWindow::AboutWanted, &about,
                      [&about, &main] { ShowOver(&about, &main); });
-    QObject::connect(&main, &TForm1::Closing, &help, &TForm2::hide);
-    QObject::connect(&main, &TForm1::Closing, &about, &TForm3::hide);
+    QObject::connect(&main, &MainWindow::Closing, &help, &HelpWindow::hide);
+    QObject::connect(&main, &MainWindow::Closing, &about, &AboutWindow::hide);
 }
 
 }  // namespace hexlife

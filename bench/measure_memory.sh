@@ -7,6 +7,7 @@
 # Prints one JSON line: peak RSS in MB, the CPU the program used while running, and whether the
 # stop warning came up (a random board that settled).
 set -euo pipefail
+. "$(dirname "$0")/../scripts/lib/layout.sh"
 
 program=$1
 seconds=${2:-5}
@@ -23,28 +24,28 @@ for _ in $(seq 100); do
 done
 [ -n "$pid" ] || { echo "measure_memory: the program did not start" >&2; exit 1; }
 
-# The main window is the program's visible window of at least 554 pixels in height.
+# The main window is the program's visible window at least as high as its client area.
 window=""
 for _ in $(seq 100); do
   for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
     h=$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')
-    if [ "${h:-0}" -ge 554 ]; then window=$w; height=$h; fi
+    if [ "${h:-0}" -ge "$client_height" ]; then window=$w; height=$h; fi
   done
   [ -n "$window" ] && break
   sleep 0.05
 done
 [ -n "$window" ] || { echo "measure_memory: no main window" >&2; kill "$pid"; exit 1; }
 sleep 0.3
-menu=$((height - 554))  # the client area starts below the menu bar
+menu=$((height - client_height))  # the client area starts below the menu bar
 
 click() { xdotool mousemove --window "$window" "$1" $(($2 + menu)) click 1; sleep 0.1; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 
-click 700 340                 # Случайно
-click 630 432                 # the delay scroll bar, for the keyboard focus
+click $random_button          # Случайно
+click $scroll_left_arrow      # the delay scroll bar, for the keyboard focus
 xdotool key --window "$window" Home
 sleep 0.1
-click 700 220                 # Старт
+click $start_button           # Старт
 before=$(cpu_ticks)
 sleep "$seconds"
 after=$(cpu_ticks)

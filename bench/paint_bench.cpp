@@ -20,14 +20,15 @@
 #include "core/board.h"
 #include "core/step.h"
 #include "platform/desktop/application.h"
+#include "platform/field/canvaswidget.h"
+#include "platform/field/field.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "platform/style/colours.h"
 #include "tests/plain_canvas.h"
 #include "tests/qt_colour.h"
-#include "ui/tform1.h"
-#include "ui/tform2.h"
-#include "ui/tform3.h"
+#include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 #include "view/fieldpaint.h"
 #include "view/geometry.h"
 
@@ -46,7 +47,13 @@ void Settle() {
     while (clock.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void ReportScale(benchmark::State& state) { state.counters["ratio"] = Form1->Field->Ratio(); }
+// The main window the benchmarks draw on.
+MainWindow*& Window() {
+    static MainWindow* window = nullptr;
+    return window;
+}
+
+void ReportScale(benchmark::State& state) { state.counters["ratio"] = Window()->field->Ratio(); }
 
 // Runs body() on the shown main window, from a quiet event loop.
 template <typename Body>
@@ -62,9 +69,9 @@ void OnTheField(benchmark::State& state, Body body) {
 
 // An image of the field's size at its ratio, dead-coloured, for the baselines.
 QImage FieldImage() {
-    QImage image(Form1->Field->Image().size(), QImage::Format_RGB32);
-    image.setDevicePixelRatio(Form1->Field->Ratio());
-    image.fill(Form1->DeadColor());
+    QImage image(Window()->field->Image().size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(Window()->field->Ratio());
+    image.fill(ToQColor(Window()->field->Colours().dead));
     return image;
 }
 
@@ -111,8 +118,8 @@ void BM_DrawAllCells(benchmark::State& state) {
     TwoBoards two = AStep();
     OnTheField(state, [&two] {
         two.ShowNext();
-        Form1->DrawAllCells();
-        benchmark::DoNotOptimize(Form1->Field->Image().constBits());
+        Window()->field->ShowBoard();
+        benchmark::DoNotOptimize(Window()->field->Image().constBits());
     });
 }
 BENCHMARK(BM_DrawAllCells);
@@ -135,8 +142,8 @@ void BM_DrawAllCellsFewCells(benchmark::State& state) {
     TwoBoards two = FewCellsChanging();
     OnTheField(state, [&two] {
         two.ShowNext();
-        Form1->DrawAllCells();
-        benchmark::DoNotOptimize(Form1->Field->Image().constBits());
+        Window()->field->ShowBoard();
+        benchmark::DoNotOptimize(Window()->field->Image().constBits());
     });
 }
 BENCHMARK(BM_DrawAllCellsFewCells);
@@ -146,8 +153,8 @@ void BM_DrawAllCellsEveryCell(benchmark::State& state) {
     TwoBoards two = EveryCellChanging();
     OnTheField(state, [&two] {
         two.ShowNext();
-        Form1->DrawAllCells();
-        benchmark::DoNotOptimize(Form1->Field->Image().constBits());
+        Window()->field->ShowBoard();
+        benchmark::DoNotOptimize(Window()->field->Image().constBits());
     });
 }
 BENCHMARK(BM_DrawAllCellsEveryCell);
@@ -160,7 +167,7 @@ void BM_DrawAllCellsPolygonBaseline(benchmark::State& state) {
     test::PlainCanvas canvas;
     canvas.Attach({reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
                    image.bytesPerLine() / 4, image.devicePixelRatio()});
-    const Rgb dead = ToRgb(Form1->DeadColor());
+    const Rgb dead = Window()->field->Colours().dead;
     OnTheField(state, [&] { DrawAllCells(canvas, dead); });
 }
 BENCHMARK(BM_DrawAllCellsPolygonBaseline);
@@ -170,7 +177,7 @@ BENCHMARK(BM_DrawAllCellsPolygonBaseline);
 void BM_DrawAllCellsQPainterReference(benchmark::State& state) {
     RandomBoard();
     QImage image = FieldImage();
-    const QColor dead = Form1->DeadColor();
+    const QColor dead = ToQColor(Window()->field->Colours().dead);
     OnTheField(state, [&] {
         QPainter painter(&image);
         painter.setPen(Qt::black);
@@ -194,8 +201,8 @@ void BM_DrawAllCellsAndShow(benchmark::State& state) {
     TwoBoards two = AStep();
     OnTheField(state, [&two] {
         two.ShowNext();
-        Form1->DrawAllCells();
-        Form1->ShowFieldNow();
+        Window()->field->ShowBoard();
+        Window()->field->ShowNow();
     });
 }
 BENCHMARK(BM_DrawAllCellsAndShow);
@@ -203,21 +210,20 @@ BENCHMARK(BM_DrawAllCellsAndShow);
 // The paint handler: frame, lattice and all cells.
 void BM_PaintField(benchmark::State& state) {
     RandomBoard();
-    OnTheField(state, [] { Form1->PaintField(); });
+    OnTheField(state, [] {
+        Field& field = *Window()->field;
+        PaintField(field.GetCanvas(), field.width(), field.height(), field.Colours());
+    });
 }
 BENCHMARK(BM_PaintField);
 
 // The pointer's cell as mouse editing finds it: pointer position, mapped into the field, picked.
 void BM_LocateCell(benchmark::State& state) {
-    QCursor::setPos(Form1->Field->mapToGlobal(QPoint(300, 270)));
-    std::int32_t column = 0;
-    std::int32_t row = 0;
-    bool outside = false;
+    Field* field = Window()->field;
+    QCursor::setPos(field->mapToGlobal(QPoint(300, 270)));
     for (auto _ : state) {
-        Form1->LocateCell(column, row, outside);
-        benchmark::DoNotOptimize(column);
-        benchmark::DoNotOptimize(row);
-        benchmark::DoNotOptimize(outside);
+        const QPoint pointer = field->mapFromGlobal(QCursor::pos());
+        benchmark::DoNotOptimize(CellAtPoint(pointer.x(), pointer.y()));
     }
 }
 BENCHMARK(BM_LocateCell);
@@ -230,12 +236,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     hexlife::Application app(argc, argv);
-    auto form1 = std::make_unique<hexlife::TForm1>();
-    hexlife::Form1 = form1.get();
-    auto form2 = std::make_unique<hexlife::TForm2>();
-    hexlife::Form2 = form2.get();
-    auto form3 = std::make_unique<hexlife::TForm3>();
-    hexlife::Form3 = form3.get();
+    auto form1 = std::make_unique<hexlife::MainWindow>();
+    hexlife::Window() = form1.get();
+    auto form2 = std::make_unique<hexlife::HelpWindow>();
+    auto form3 = std::make_unique<hexlife::AboutWindow>();
     form1->show();
     hexlife::Settle();
     benchmark::RunSpecifiedBenchmarks();

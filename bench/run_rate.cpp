@@ -65,11 +65,12 @@
 #include "core/step.h"
 #include "files/position.h"
 #include "platform/desktop/application.h"
-#include "platform/field/paintbox.h"
+#include "platform/field/canvaswidget.h"
+#include "platform/field/field.h"
 #include "platform/system/timer.h"
-#include "ui/tform1.h"
-#include "ui/tform2.h"
-#include "ui/tform3.h"
+#include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 
 namespace hexlife {
 namespace {
@@ -412,14 +413,14 @@ OutsideCount CountFromOutside(const Workload& w, const std::vector<std::uint8_t>
 
 // Single updates on the idle window, each after a pause of several frames: the time from the
 // command to the first paint of the field after it on the screen.
-void MeasureIdleUpdates(TForm1& form, ScreenWatch& watch, int count) {
+void MeasureIdleUpdates(MainWindow& form, ScreenWatch& watch, int count) {
     struct Kind {
         const char* name;
         std::function<void()> command;
     };
     std::int32_t column = 0;  // even columns, whose cell of row 13 is centred at y = 272
     const Kind kinds[] = {
-        {"step", [&form] { form.ButtonStep1->click(); }},
+        {"step", [&form] { form.stepButton->click(); }},
         {"edit",
          [&form, &column] {
              // A click that changes a cell, with the pointer really there, as picking reads
@@ -428,7 +429,7 @@ void MeasureIdleUpdates(TForm1& form, ScreenWatch& watch, int count) {
              const QPoint point(15 * column + 12, 20 * 13 + 12);
              const Qt::MouseButton button =
                  Cells[column][13] != 0 ? Qt::RightButton : Qt::LeftButton;
-             const QPoint global = form.Field->mapToGlobal(point);
+             const QPoint global = form.field->mapToGlobal(point);
              QCursor::setPos(global);
              // To the window, where the field takes its mouse events from.
              QWindow* window = form.windowHandle();
@@ -440,14 +441,14 @@ void MeasureIdleUpdates(TForm1& form, ScreenWatch& watch, int count) {
                                  Qt::NoButton, Qt::NoModifier);
              QCoreApplication::sendEvent(window, &release);
          }},
-        {"clear", [&form] { form.ButtonClear1->click(); }},
-        {"random", [&form] { form.ButtonRandom1->click(); }},
+        {"clear", [&form] { form.clearButton->click(); }},
+        {"random", [&form] { form.randomButton->click(); }},
     };
     for (const Kind& kind : kinds) {
         std::vector<double> latencies;
         for (int k = 0; k < count; ++k) {
-            if (std::string(kind.name) == "clear") form.ButtonRandom1->click();
-            if (std::string(kind.name) == "random") form.ButtonClear1->click();
+            if (std::string(kind.name) == "clear") form.randomButton->click();
+            if (std::string(kind.name) == "random") form.clearButton->click();
             Wait(std::chrono::milliseconds(100));
             const std::size_t before = watch.shown.size();
             const Clock::time_point start = Clock::now();
@@ -467,7 +468,7 @@ void MeasureIdleUpdates(TForm1& form, ScreenWatch& watch, int count) {
             "{\"platform\": \"%s\", \"ratio\": %g, \"idle_update\": \"%s\", "
             "\"updates\": %d, \"shown\": %zu, \"latency_p50_ms\": %.3f, "
             "\"latency_max_ms\": %.3f, \"frame_ms\": %.3f}\n",
-            PlatformName(), form.Field->Ratio(), kind.name, count, latencies.size(),
+            PlatformName(), form.field->Ratio(), kind.name, count, latencies.size(),
             Percentile(latencies, 50), Percentile(latencies, 100),
             1000.0 / form.screen()->refreshRate());
         std::fflush(stdout);
@@ -487,12 +488,9 @@ int WriteChaoticBoard(const Options& options) {
 }
 
 int Run(const Options& options) {
-    TForm1 form1;
-    Form1 = &form1;
-    TForm2 form2;
-    Form2 = &form2;
-    TForm3 form3;
-    Form3 = &form3;
+    MainWindow form1;
+    HelpWindow form2;
+    AboutWindow form3;
     form1.show();
     QElapsedTimer shown;
     shown.start();
@@ -515,10 +513,10 @@ int Run(const Options& options) {
     // Every tick of Timer1 goes on to the window's own handler; only its time is noted.
     std::vector<Clock::time_point> ticks;
     ticks.reserve(1 << 16);
-    QObject::disconnect(form1.Timer1, &Timer::Tick, &form1, nullptr);
-    QObject::connect(form1.Timer1, &Timer::Tick, &form1, [&ticks, &form1] {
+    QObject::disconnect(form1.runTimer, &Timer::Tick, &form1, nullptr);
+    QObject::connect(form1.runTimer, &Timer::Tick, &form1, [&ticks, &form1] {
         ticks.push_back(Clock::now());
-        form1.Timer1Timer();
+        emit form1.runTimer->Tick();
     });
 
     // No run may end in the modal stop warning; if one does, close it and say so.
@@ -533,7 +531,7 @@ int Run(const Options& options) {
     watchdog.start(100);
 
     LatencyProbe probe;
-    ScreenWatch watch(form1.Field);
+    ScreenWatch watch(form1.field);
     const double frameMs = 1000.0 / form1.screen()->refreshRate();
     bool counted = true;
     {
@@ -542,8 +540,8 @@ int Run(const Options& options) {
             Apply(work);
             Generation = 0;
             form1.ShowGeneration();
-            form1.DrawAllCells();
-            form1.ScrollBar1->setValue(delay);
+            form1.field->ShowBoard();
+            form1.delayScrollBar->setValue(delay);
             Wait(std::chrono::milliseconds(100));
 
             ticks.clear();
@@ -555,10 +553,10 @@ int Run(const Options& options) {
             double posterCpu = 0.0;
             {
                 EventPoster poster(&probe);
-                form1.ButtonStart1->click();
+                form1.startButton->click();
                 Wait(std::chrono::duration_cast<std::chrono::milliseconds>(
                     leadIn + window * options.windows + std::chrono::milliseconds(2 * delay)));
-                form1.ButtonStart1->click();
+                form1.startButton->click();
                 posterCpu = poster.CpuSeconds();
             }
             Wait(std::chrono::milliseconds(50));  // the last generation to the screen
@@ -604,7 +602,7 @@ int Run(const Options& options) {
                     "\"outside_first\": %lld, \"outside_period\": %lld, \"board\": \"%s\", "
                     "\"run_seconds\": %.3f, "
                     "\"stopped\": %s}\n",
-                    PlatformName(), form1.Field->Ratio(), options.load, delay, w, options.seconds,
+                    PlatformName(), form1.field->Ratio(), options.load, delay, w, options.seconds,
                     static_cast<long>(count), expected, static_cast<double>(count) / expected,
                     waits.size(), Percentile(waits, 50), Percentile(waits, 99),
                     Percentile(waits, 100), cpu / elapsed, xCpu / elapsed, watch.shown.size(),

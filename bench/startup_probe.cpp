@@ -20,13 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "view/geometry.h"
+
 namespace {
 
+using hexlife::FieldHeight;
+using hexlife::FieldWidth;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int32_t FieldLeft = 8;     // the field's left edge in the window
-constexpr std::int32_t FieldWidth = 594;  // so its right edge is at 8 + 593
-constexpr std::int32_t FieldHeight = 545;
+constexpr std::int32_t FieldLeft = 8;  // the field's left edge in the window
 
 xcb_atom_t Atom(xcb_connection_t* x, const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(

@@ -21,9 +21,11 @@
 
 #include "core/board.h"
 #include "platform/access/announcer.h"
-#include "platform/access/fieldaccess.h"
-#include "platform/field/paintbox.h"
+#include "platform/access/boardaccess.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
+#include "platform/field/field.h"
+#include "platform/field/keyboardcursor.h"
 #include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/geometry.h"
@@ -41,26 +43,25 @@ class Accessibility : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         // A client connects once the program runs.
         QAccessible::setActive(true);
-        access = form.Field->findChild<FieldAccess*>();
-        ASSERT_NE(access, nullptr);
+        cursor = &form.field->Cursor();
     }
     void TearDown() override { QAccessible::setActive(false); }
 
-    QAccessibleInterface* Table() { return QAccessible::queryAccessibleInterface(form.Field); }
+    QAccessibleInterface* Table() { return QAccessible::queryAccessibleInterface(form.field); }
     QAccessibleInterface* CellAt(std::int32_t column, std::int32_t row) {
         return Table()->tableInterface()->cellAt(row, column);
     }
     void TabToField() {
-        form.ButtonRandom1->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(form.ButtonRandom1, Qt::Key_Tab);
-        ASSERT_TRUE(form.Field->hasFocus());
+        form.randomButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.randomButton, Qt::Key_Tab);
+        ASSERT_TRUE(form.field->hasFocus());
         QApplication::processEvents();
     }
     void Key(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 
     ProgramWindows windows;
-    TForm1& form = *windows.form1;
-    FieldAccess* access = nullptr;
+    MainWindow& form = *windows.form1;
+    KeyboardCursor* cursor = nullptr;
 };
 
 TEST_F(Accessibility, TheFieldIsATableOfTheVisibleCellsNamedByStateAndPlace) {
@@ -106,17 +107,17 @@ TEST_F(Accessibility, TheFieldIsATableOfTheVisibleCellsNamedByStateAndPlace) {
 
     // The cell's place on the screen is where it is drawn, and a point there finds it.
     const auto corners = CellPolygon(11, 4);
-    const QPoint centre = form.Field->mapToGlobal(
+    const QPoint centre = form.field->mapToGlobal(
         QPoint((corners[0].x + corners[3].x) / 2, (corners[1].y + corners[4].y) / 2));
     EXPECT_TRUE(cell->rect().contains(centre));
     EXPECT_EQ(table->childAt(centre.x(), centre.y()), cell);
 }
 
 TEST_F(Accessibility, TheCursorMovesByKeyAndItsCellIsTheFocusedOne) {
-    EXPECT_FALSE(access->Ring()->isVisible());
+    EXPECT_FALSE(cursor->Ring()->isVisible());
     EXPECT_EQ(Table()->focusChild(), nullptr);
     TabToField();
-    EXPECT_TRUE(access->Ring()->isVisible());
+    EXPECT_TRUE(cursor->Ring()->isVisible());
     EXPECT_EQ(Table()->focusChild(), CellAt(0, 0));
     EXPECT_TRUE(CellAt(0, 0)->state().focused);
 
@@ -135,14 +136,14 @@ TEST_F(Accessibility, TheCursorMovesByKeyAndItsCellIsTheFocusedOne) {
     for (const Case& test : cases) {
         Key(test.key);
         SCOPED_TRACE(std::to_string(test.to.column) + ", " + std::to_string(test.to.row));
-        EXPECT_EQ(access->Cursor(), test.to);
+        EXPECT_EQ(cursor->Place(), test.to);
         EXPECT_EQ(Table()->focusChild(), CellAt(test.to.column, test.to.row));
         // The ring is over the cursor's cell.
         const auto corners = CellPolygon(test.to.column, test.to.row);
-        EXPECT_EQ(access->Ring()->geometry().topLeft(), QPoint(corners[0].x, corners[1].y));
+        EXPECT_EQ(cursor->Ring()->geometry().topLeft(), QPoint(corners[0].x, corners[1].y));
     }
-    form.ButtonStep1->setFocus(Qt::TabFocusReason);
-    EXPECT_FALSE(access->Ring()->isVisible());
+    form.stepButton->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(cursor->Ring()->isVisible());
     EXPECT_EQ(Table()->focusChild(), nullptr);
 }
 
@@ -157,20 +158,21 @@ TEST_F(Accessibility, SpaceFlipsTheCursorsCellAsAMouseEditWouldAndTellsIt) {
     EXPECT_TRUE(flipped->state().focused);
     EXPECT_EQ(flipped->text(QAccessible::Name), "живая, столбец 1, ряд 3");
     // The picture shows it.
-    EXPECT_EQ(form.Field->Image().pixelColor(form.Field->ImagePixel(QPoint(12, 52))),
+    EXPECT_EQ(form.field->Image().pixelColor(form.field->ImagePixel(QPoint(12, 52))),
               QColor(0, 128, 0));
     Key(Qt::Key_Space);
     EXPECT_EQ(Cells[0][2], 0);
 
     // Not in the pause after the open dialog, not while running.
-    FieldInputEnabled = false;
+    form.field->Gate().Pause();
     Key(Qt::Key_Space);
     EXPECT_EQ(Cells[0][2], 0);
-    FieldInputEnabled = true;
-    form.SetRunningControls();
+    form.field->Gate().ResumeSoon();
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
+    form.field->Gate().SetRunning(true);
     Key(Qt::Key_Space);
     EXPECT_EQ(Cells[0][2], 0);
-    form.SetIdleControls();
+    form.field->Gate().SetRunning(false);
     Key(Qt::Key_Space);
     EXPECT_EQ(Cells[0][2], 1);
 
@@ -179,7 +181,7 @@ TEST_F(Accessibility, SpaceFlipsTheCursorsCellAsAMouseEditWouldAndTellsIt) {
     ASSERT_NE(cell->actionInterface(), nullptr);
     cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_EQ(Cells[5][7], 1);
-    EXPECT_EQ(access->Cursor(), (CellPlace{5, 7}));
+    EXPECT_EQ(cursor->Place(), (CellPlace{5, 7}));
 }
 
 // Where Qt has no announcements, the stop, a step's generation and a cell flipped by Space are
@@ -188,20 +190,20 @@ TEST_F(Accessibility, WithoutAnnouncementsANoticeSaysWhatHappened) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     GTEST_SKIP() << "Qt announces it";
 #else
-    const QImage before = form.Field->grab().toImage();
-    form.ScrollBar1->setValue(2000);
-    form.ButtonStart1->click();
+    const QImage before = form.field->grab().toImage();
+    form.delayScrollBar->setValue(2000);
+    form.startButton->click();
     ++Generation;
     form.ShowGeneration();
-    form.ButtonStart1->click();
-    auto* notice = form.Field->findChild<Notice*>();
+    form.startButton->click();
+    auto* notice = form.field->findChild<Notice*>();
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(notice)->role(), QAccessible::Notification);
     EXPECT_EQ(notice->accessibleName(), "Поколение: 1, остановлено");
     EXPECT_TRUE(notice->size().isEmpty());
     QApplication::processEvents();
     EXPECT_FALSE(notice->isVisible());
-    EXPECT_EQ(form.Field->grab().toImage(), before);
+    EXPECT_EQ(form.field->grab().toImage(), before);
 
     TabToField();
     Key(Qt::Key_Space);
@@ -210,7 +212,7 @@ TEST_F(Accessibility, WithoutAnnouncementsANoticeSaysWhatHappened) {
 }
 
 TEST_F(Accessibility, EachControlIsTiedToTheTextThatSaysWhatItIsFor) {
-    const auto boxes = form.RuleBoxes();
+    const auto boxes = form.ruleSelectors;
     const char* const counts[] = {"0 живых соседей", "1 живой сосед",  "2 живых соседа",
                                   "3 живых соседа",  "4 живых соседа", "5 живых соседей",
                                   "6 живых соседей"};
@@ -224,13 +226,13 @@ TEST_F(Accessibility, EachControlIsTiedToTheTextThatSaysWhatItIsFor) {
         EXPECT_TRUE(labels.contains(QString::fromUtf8(counts[k])))
             << labels.join('|').toStdString();
         // The label still shows only its digit.
-        EXPECT_EQ(form.RuleLabels[k]->text(), QString::number(k));
+        EXPECT_EQ(form.ruleCountLabels[k]->text(), QString::number(k));
     }
-    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.ScrollBar1);
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form.delayScrollBar);
     EXPECT_EQ(bar->text(QAccessible::Name), "Задержка, мс");
     bool labelled = false;
     for (const auto& [iface, relation] : bar->relations(QAccessible::Label)) {
-        labelled = labelled || iface->object() == form.LabelDelay;
+        labelled = labelled || iface->object() == form.delayLabel;
     }
     EXPECT_TRUE(labelled);
     ASSERT_NE(bar->valueInterface(), nullptr);
@@ -259,27 +261,27 @@ TEST_F(Accessibility, HelpAndAboutAreDialogsThatEscapeAndEnterClose) {
 }
 
 TEST_F(Accessibility, FOneOpensTheHelpAndFTenTheMenuBar) {
-    QTest::keyClick(form.ButtonStep1, Qt::Key_F1);
+    QTest::keyClick(form.stepButton, Qt::Key_F1);
     EXPECT_TRUE(windows.form2->isVisible());
     windows.form2->close();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return form.File1->isVisible(); }, 2000));
-    form.File1->close();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form.fileMenu->isVisible(); }, 2000));
+    form.fileMenu->close();
 }
 
 // The focused control shows its focus from the window's activation on, the scroll bar too.
 TEST_F(Accessibility, FocusIsVisibleFromTheStartAndOnTheScrollBar) {
-    EXPECT_EQ(QApplication::focusWidget(), form.ButtonStep1);
-    const QImage focused = form.ButtonStep1->grab().toImage();
-    form.ButtonStart1->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(QApplication::focusWidget(), form.stepButton);
+    const QImage focused = form.stepButton->grab().toImage();
+    form.startButton->setFocus(Qt::OtherFocusReason);
     form.setAttribute(Qt::WA_KeyboardFocusChange);
-    EXPECT_NE(form.ButtonStep1->grab().toImage(), focused);
+    EXPECT_NE(form.stepButton->grab().toImage(), focused);
 
-    const QImage barWithout = form.ScrollBar1->grab().toImage();
-    form.ScrollBar1->setFocus(Qt::TabFocusReason);
-    EXPECT_NE(form.ScrollBar1->grab().toImage(), barWithout);
+    const QImage barWithout = form.delayScrollBar->grab().toImage();
+    form.delayScrollBar->setFocus(Qt::TabFocusReason);
+    EXPECT_NE(form.delayScrollBar->grab().toImage(), barWithout);
 }
 
 }  // namespace

@@ -63,11 +63,11 @@ TEST(Application, QtsOwnTextsAreRussianTheProgramsAsTheyAre) {
     DialogSeen save;
     DialogSeen open;
     BoxSeen error;
-    ModalScript script({AnswerFileDialog(QStringLiteral("SaveDialog1"), {}, &save),
-                        AnswerFileDialog(QStringLiteral("OpenDialog1"), {}, &open),
+    ModalScript script({AnswerFileDialog(QStringLiteral("SaveDialog"), {}, &save),
+                        AnswerFileDialog(QStringLiteral("OpenDialog"), {}, &open),
                         AnswerMessageBox(&error)});
-    windows.form1->Save1->trigger();
-    windows.form1->Open1->trigger();
+    windows.form1->saveAction->trigger();
+    windows.form1->openAction->trigger();
     ShowError(windows.form1.get(), QStringLiteral("Error! Can't read file /x.lif!"));
     script.ExpectAllAnswered();
     EXPECT_EQ(save.title, QStringLiteral("Сохранить как"));

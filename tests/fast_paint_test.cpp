@@ -160,14 +160,14 @@ struct SceneCase {
 std::vector<SceneCase> Scenes() {
     std::vector<SceneCase> cases;
     for (double ratio : Ratios) {
-        cases.push_back({"field, ratio " + std::to_string(ratio), ratio, 594, 545});
+        cases.push_back({"field, ratio " + std::to_string(ratio), ratio, FieldWidth, FieldHeight});
     }
     cases.push_back({"buffer smaller than the board, ratio 1", 1, 251, 133});
     cases.push_back({"buffer smaller than the board, ratio 1.25", 1.25, 251, 133});
     cases.push_back({"buffer smaller than the board, ratio 2", 2, 251, 133});
     cases.push_back({"buffer narrower than one cell, ratio 1.5", 1.5, 7, 300});
     cases.push_back({"buffer narrower than one cell, ratio 2", 2, 7, 300});
-    cases.push_back({"an uneven ratio, 1.1", 1.1, 594, 545});
+    cases.push_back({"an uneven ratio, 1.1", 1.1, FieldWidth, FieldHeight});
     return cases;
 }
 
@@ -291,10 +291,10 @@ TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
     };
     for (double ratio : {1.0, 1.25, 2.0}) {
         SCOPED_TRACE(ratio);
-        Picture picture(594, 545, ratio, DeadPixel);
+        Picture picture(FieldWidth, FieldHeight, ratio, DeadPixel);
         CountingCanvas canvas;
         canvas.Attach(picture.Buffer());
-        PaintField(canvas, 594, 545, DeadColor);
+        PaintField(canvas, FieldWidth, FieldHeight, DeadColor);
         EXPECT_EQ(canvas.dirtied, 1);
         test::TakeDirtyBounds(canvas);
         canvas.pending = 0;  // the paint's own cells
@@ -329,7 +329,7 @@ TEST_F(FastPaintTest, ACellDrawnAgainInTheColourItShowsIsLeftAlone) {
         EXPECT_EQ(canvas.dirtied, 1) << "a held-back cell was drawn before the picture was read";
         EXPECT_EQ(test::TakeDirtyBounds(canvas), cell) << "only the changed cell is drawn";
         EXPECT_EQ(canvas.dirtied, 2);
-        EXPECT_TRUE(picture == FullPaint(ratio, 594, 545));
+        EXPECT_TRUE(picture == FullPaint(ratio, FieldWidth, FieldHeight));
     }
 }
 
@@ -352,15 +352,15 @@ TEST_F(FastPaintTest, DirtyAreasHoldEveryChangedPixelAndLeaveOutWhatLiesBetween)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", ratio " + std::to_string(ratio));
             ClearField();
-            Picture picture(594, 545, ratio, DeadPixel);
+            Picture picture(FieldWidth, FieldHeight, ratio, DeadPixel);
             // The same drawing twice: one canvas tells the areas, the other the one box.
             Picture boxPicture = picture;
             PixelCanvas canvas;
             PixelCanvas boxCanvas;
             canvas.Attach(picture.Buffer());
             boxCanvas.Attach(boxPicture.Buffer());
-            PaintField(canvas, 594, 545, DeadColor);
-            PaintField(boxCanvas, 594, 545, DeadColor);
+            PaintField(canvas, FieldWidth, FieldHeight, DeadColor);
+            PaintField(boxCanvas, FieldWidth, FieldHeight, DeadColor);
             std::vector<PixelRect> areas;
             canvas.TakeDirtyAreas(areas);
             test::TakeDirtyBounds(boxCanvas);
@@ -438,15 +438,15 @@ TEST_F(FastPaintTest, OtherDrawingOverTheCellsMakesTheCanvasDrawThemAllAgain) {
         SCOPED_TRACE(c.name);
         for (double ratio : {1.0, 1.5, 1.75}) {
             SCOPED_TRACE(ratio);
-            Picture fastPicture(594, 545, ratio, DeadPixel);
-            Picture plainPicture(594, 545, ratio, DeadPixel);
+            Picture fastPicture(FieldWidth, FieldHeight, ratio, DeadPixel);
+            Picture plainPicture(FieldWidth, FieldHeight, ratio, DeadPixel);
             PixelCanvas fast;
             test::PlainCanvas plain;
             for (auto [canvas, picture] :
                  {std::pair{&fast, &fastPicture}, {&plain, &plainPicture}}) {
                 MakeVariedBoard();
                 canvas->Attach(picture->Buffer());
-                PaintField(*canvas, 594, 545, DeadColor);
+                PaintField(*canvas, FieldWidth, FieldHeight, DeadColor);
                 c.draw(*canvas, *picture);
                 // Every other cell of a block drawn on its own first, so that the generation
                 // after it draws these cells, which show a brush, in one flush with their
@@ -498,7 +498,7 @@ TEST(FieldLines, OneThicknessForFlatEdgesAndEvenSlantedEdgesAtEveryRatio) {
     for (double ratio : Ratios) {
         SCOPED_TRACE(ratio);
         const std::int32_t pen = PenWidth(ratio);
-        const Picture picture = FullPaint(ratio, 594, 545);
+        const Picture picture = FullPaint(ratio, FieldWidth, FieldHeight);
         for (std::int32_t row = 1; row <= 25; ++row) {
             for (std::int32_t column = 0; column < 39; column += 2) {
                 const auto v = CellPolygon(column, row);

@@ -93,11 +93,7 @@ std::set<Cell> CellsAt(std::uint8_t value) {
 
 class FieldMouseTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ResetBoardState();
-        FieldInputEnabled = true;
-    }
-    void TearDown() override { FieldInputEnabled = true; }
+    void SetUp() override { ResetBoardState(); }
 
     // Every cell of the board live, as a right drag wants it.
     void Fill() {
@@ -108,12 +104,23 @@ class FieldMouseTest : public ::testing::Test {
     void At(Point point) { pointer = point; }
     void At(Cell cell) { pointer = Centre(cell); }
 
-    // The window's part: each event with the pointer where it is now, and the field's canvas.
-    void Press(HeldButtons held) { mouse.Press(pointer, held); }
-    void Release(MouseButton button, HeldButtons held) {
-        mouse.Release(pointer, button, held, {canvas, Dead});
+    // The field's part: each event with the pointer where it is now and the field's canvas, or,
+    // while the field takes no edits (paused), Interrupt in its place.
+    void Press(HeldButtons held) {
+        if (paused) return mouse.Interrupt();
+        mouse.Press(pointer, held);
     }
-    void Move(HeldButtons held) { mouse.Move(pointer, held, {canvas, Dead}); }
+    void Release(MouseButton button, HeldButtons held) {
+        if (paused) return mouse.Interrupt();
+        mouse.Release(pointer, button, held, {canvas, Dead, &changed});
+    }
+    void Move(HeldButtons held) {
+        if (paused) return mouse.Interrupt();
+        mouse.Move(pointer, held, {canvas, Dead, &changed});
+    }
+
+    bool paused = false;
+    std::vector<CellPlace> changed;
 
     Point pointer{0, 0};
     CellRecorder canvas;
@@ -144,6 +151,7 @@ TEST_F(FieldMouseTest, ReleaseWritesAndDrawsTheCellUnderThePointer) {
         SCOPED_TRACE(test.what);
         ResetBoardState();
         drawn.clear();
+        changed.clear();
         const LocatedCell cell = CellAtPoint(test.point.x, test.point.y);
         if (!cell.outside) Cells[cell.column][cell.row] = test.before;
         const BoardState before = BoardState::Capture();
@@ -152,6 +160,10 @@ TEST_F(FieldMouseTest, ReleaseWritesAndDrawsTheCellUnderThePointer) {
         EXPECT_TRUE(drawn.empty()) << "a press draws nothing";
         Release(test.button, None);
         EXPECT_EQ(drawn, VisibleOnly(test.drawn));
+        const std::vector<CellPlace> told = test.before != test.after
+                                                ? std::vector<CellPlace>{{cell.column, cell.row}}
+                                                : std::vector<CellPlace>{};
+        EXPECT_EQ(changed, told) << "only a cell whose state changed is told";
         const BoardState after = BoardState::Capture();
         if (!cell.outside) {
             EXPECT_EQ(after.cells[cell.column][cell.row], test.after);
@@ -178,6 +190,7 @@ TEST_F(FieldMouseTest, MovePaintsWithExactlyOneOfLeftAndRightHeld) {
                          std::to_string(before));
             ResetBoardState();
             drawn.clear();
+            changed.clear();
             Cells[from.first][from.second] = before;
             Cells[to.first][to.second] = before;
             At(from);
@@ -185,6 +198,11 @@ TEST_F(FieldMouseTest, MovePaintsWithExactlyOneOfLeftAndRightHeld) {
             At(to);
             Move(test.held);
             const std::uint8_t after = test.effect < 0 ? before : test.effect;
+            const std::vector<CellPlace> told =
+                after != before
+                    ? std::vector<CellPlace>{{from.first, from.second}, {to.first, to.second}}
+                    : std::vector<CellPlace>{};
+            EXPECT_EQ(changed, told);
             EXPECT_EQ(Cells[from.first][from.second], after);
             EXPECT_EQ(Cells[to.first][to.second], after);
             const std::vector<Cell> none;
@@ -330,11 +348,11 @@ TEST_F(FieldMouseTest, PausedOrCutOffInputJoinsNothingToAnEarlierDrag) {
         At(Centre(4, 5));
         Press(Left);
         if (test.interrupt) mouse.Interrupt();
-        FieldInputEnabled = !test.pausePress;
+        paused = test.pausePress;
         At(Point{20, 16});
         Move(Left);
         if (test.pressAgain) Press(Left);
-        FieldInputEnabled = true;
+        paused = false;
         At(Point{23, 18});
         Move(Left);
         EXPECT_EQ(CellsAt(1), (std::set<Cell>{{1, 1}}));
@@ -347,7 +365,7 @@ TEST_F(FieldMouseTest, PausedOrCutOffInputJoinsNothingToAnEarlierDrag) {
 }
 
 TEST_F(FieldMouseTest, WhilePausedNothingIsWrittenOrDrawn) {
-    FieldInputEnabled = false;
+    paused = true;
     for (const HeldButtons held : {Left, Right, Both}) {
         At(Centre(6, 6));
         Press(held);

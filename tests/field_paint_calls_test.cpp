@@ -104,7 +104,7 @@ void AddLine(std::vector<Call>& calls, std::int32_t x, std::int32_t y) {
     calls.push_back({Call::Op::LineTo, {{x, y}}});
 }
 
-// The whole paint request for a 594 x 545 field, from the formulas.
+// The whole paint request for a FieldWidth x FieldHeight field, from the formulas.
 std::vector<Call> ExpectedPaintField(const FieldColours& colours) {
     std::vector<Call> calls;
     calls.push_back({Call::Op::Pen, {}, colours.lines});
@@ -153,11 +153,11 @@ class FieldPaintCalls : public ::testing::Test {
 };
 
 TEST_F(FieldPaintCalls, FrameThenLatticeThenEveryVisibleCellInItsColour) {
-    PaintField(canvas, 594, 545, dead);
+    PaintField(canvas, FieldWidth, FieldHeight, dead);
     ExpectSameCalls(canvas.calls, ExpectedPaintField(dead));
     EXPECT_EQ(canvas.calls.front().color, clBlack) << "the classic lines are black";
     RecordingCanvas themedCanvas;
-    PaintField(themedCanvas, 594, 545, themed);
+    PaintField(themedCanvas, FieldWidth, FieldHeight, themed);
     ExpectSameCalls(themedCanvas.calls, ExpectedPaintField(themed));
 
     const auto count = [&](Call::Op op) {
@@ -182,7 +182,9 @@ TEST_F(FieldPaintCalls, LatticeOutlinesAreTheCornersOfTheEvenCells) {
 }
 
 TEST_F(FieldPaintCalls, FrameFollowsTheFieldSize) {
-    const struct { std::int32_t width, height; } sizes[] = {{594, 545}, {10, 7}, {1, 1}};
+    const struct {
+        std::int32_t width, height;
+    } sizes[] = {{FieldWidth, FieldHeight}, {10, 7}, {1, 1}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
         RecordingCanvas frame;

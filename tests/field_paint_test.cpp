@@ -25,8 +25,8 @@
 
 #include "core/board.h"
 #include "core/step.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "tests/field_cases.h"
 #include "tests/plain_canvas.h"
 #include "tests/widget_helpers.h"
@@ -129,10 +129,10 @@ class FieldPixels : public ::testing::Test {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         QApplication::processEvents();
-        ASSERT_EQ(form.Field->Ratio(), ExpectedRatio());
+        ASSERT_EQ(form.field->Ratio(), ExpectedRatio());
     }
 
-    BoxPixels Picture() { return {form.Field->Image(), scale}; }
+    BoxPixels Picture() { return {form.field->Image(), scale}; }
 
     // What the window's backing store, the picture handed to the window system, holds, seen
     // from the field's corner.
@@ -141,7 +141,7 @@ class FieldPixels : public ::testing::Test {
         EXPECT_EQ(device->devType(), QInternal::Image);
         const QImage shown = *static_cast<QImage*>(device);
         EXPECT_EQ(shown.size(), form.size() * scale);
-        return {shown, scale, form.Field->mapTo(&form, QPoint(0, 0))};
+        return {shown, scale, form.field->mapTo(&form, QPoint(0, 0))};
     }
 
     // Lets queued updates reach the window system.
@@ -152,7 +152,7 @@ class FieldPixels : public ::testing::Test {
         }
     }
 
-    QRgb Dead() const { return form.DeadColor().rgb(); }
+    QRgb Dead() const { return DeadColour(form).rgb(); }
 
     void ExpectCellColours(const BoxPixels& pixels) {
         for (std::int32_t c = 0; c < 39; ++c) {
@@ -167,14 +167,14 @@ class FieldPixels : public ::testing::Test {
 
     const std::int32_t scale = ExpectedScale();
     ProgramWindows windows;
-    TForm1& form = *windows.form1;
+    MainWindow& form = *windows.form1;
 };
 
 TEST_F(FieldPixels, BackingImageHasTheDeviceResolution) {
-    const QImage& image = form.Field->Image();
-    EXPECT_EQ(image.size(), QSize(594, 545) * scale);
+    const QImage& image = form.field->Image();
+    EXPECT_EQ(image.size(), QSize(FieldWidth, FieldHeight) * scale);
     EXPECT_EQ(image.devicePixelRatio(), scale);
-    EXPECT_EQ(form.Field->size(), QSize(594, 545));
+    EXPECT_EQ(form.field->size(), QSize(FieldWidth, FieldHeight));
 }
 
 TEST_F(FieldPixels, LiveCellsGreenDeadCellsBackground) {
@@ -211,11 +211,11 @@ TEST_F(FieldPixels, LatticeAndOutlinesAreOnePixelBlackLines) {
 
 TEST_F(FieldPixels, FrameAlongTheOutermostPixelsAndNothingJustInside) {
     const BoxPixels pixels = Picture();
-    for (std::int32_t x = 0; x < 594; ++x) {
+    for (std::int32_t x = 0; x < FieldWidth; ++x) {
         EXPECT_PIXEL(pixels, x, 0, Black);
         EXPECT_PIXEL(pixels, x, 544, Black);
     }
-    for (std::int32_t y = 0; y < 545; ++y) {
+    for (std::int32_t y = 0; y < FieldHeight; ++y) {
         EXPECT_PIXEL(pixels, 0, y, Black);
         EXPECT_PIXEL(pixels, 593, y, Black);
     }
@@ -259,7 +259,7 @@ TEST_F(FieldPixels, HiddenLiveCellsNeverShow) {
         for (std::int32_t x = 589; x <= 592; ++x) EXPECT_PIXEL(pixels, x, 20 * r + 2, Dead());
     }
     // Green only inside visible live cells.
-    const QImage& image = form.Field->Image();
+    const QImage& image = form.field->Image();
     for (std::int32_t y = 0; y < image.height(); ++y) {
         for (std::int32_t x = 0; x < image.width(); ++x) {
             if ((image.pixel(x, y) | 0xff000000) != Green) continue;
@@ -272,8 +272,8 @@ TEST_F(FieldPixels, HiddenLiveCellsNeverShow) {
 
 TEST_F(FieldPixels, WhatIsOnScreenIsTheBackingImage) {
     Settle();
-    const QImage shown = form.Field->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage image = form.Field->Image().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = form.field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = form.field->Image().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.size(), image.size());
     EXPECT_TRUE(shown == image) << "the paint request shows something else than the picture";
     ExpectCellColours(Screen());
@@ -284,16 +284,16 @@ TEST_F(FieldPixels, WhatIsOnScreenIsTheBackingImage) {
 // it belongs: only a paint at the window's own scale copies the image pixel for pixel.
 TEST_F(FieldPixels, RenderedAtAnotherScaleEachPartShowsItsCells) {
     Settle();
-    const QRect parts[] = {QRect(QPoint(0, 0), form.Field->size()), QRect(150, 100, 200, 160),
+    const QRect parts[] = {QRect(QPoint(0, 0), form.field->size()), QRect(150, 100, 200, 160),
                            QRect(400, 300, 120, 200)};
     for (const QRect& part : parts) {
         SCOPED_TRACE("part " + std::to_string(part.x()) + ", " + std::to_string(part.y()));
-        QImage target(form.Field->size() * 3, QImage::Format_RGB32);
+        QImage target(form.field->size() * 3, QImage::Format_RGB32);
         target.fill(Qt::magenta);
         {
             QPainter painter(&target);
             painter.scale(3, 3);
-            form.Field->render(&painter, part.topLeft(), QRegion(part));
+            form.field->render(&painter, part.topLeft(), QRegion(part));
         }
         const BoxPixels pixels(target, 3);
         for (std::int32_t c = 0; c < 39; ++c) {
@@ -334,7 +334,7 @@ TEST_F(FieldPixels, DrawCellOutsideAPaintRequestChangesThePictureAndTheScreen) {
 
     // A whole-board redraw after the board changed, as after a step or a clear.
     ClearField();
-    form.DrawAllCells();
+    form.field->ShowBoard();
     ExpectCellColours(Picture());
     Settle();
     ExpectCellColours(Screen());
@@ -355,28 +355,28 @@ TEST_F(FieldPixels, TheFirstPaintAfterAGenerationShowsAllItChanged) {
         }
     } regions;
     Settle();
-    form.Field->installEventFilter(&regions);
+    form.field->installEventFilter(&regions);
     const std::pair<std::int32_t, std::int32_t> cells[] = {{1, 1}, {37, 25}, {20, 13}};
     for (const auto& [c, r] : cells) Cells[c][r] ^= 1;
-    form.DrawAllCells();
+    form.field->ShowBoard();
     ASSERT_TRUE(QTest::qWaitFor([&] { return regions.paints > 0; }, 2000));
     for (const auto& [c, r] : cells) {
         EXPECT_TRUE(regions.painted.contains(Centre(c, r))) << "cell " << c << ", " << r;
         EXPECT_PIXEL(Screen(), Centre(c, r).x(), Centre(c, r).y(),
                      Cells[c][r] != 0 ? Green : Dead());
     }
-    form.Field->removeEventFilter(&regions);
+    form.field->removeEventFilter(&regions);
 }
 
 TEST_F(FieldPixels, DrawCellForOffBoardPairsLeavesThePictureAlone) {
-    const QImage before = form.Field->Image().copy();
+    const QImage before = form.field->Image().copy();
     for (const OffBoardPair& pair : OffBoardPairs) {
         if (pair.column >= 0 && pair.column < PlaneSize && pair.row >= 0 && pair.row < PlaneSize) {
             Cells[pair.column][pair.row] = 1;
         }
         test::DrawFieldCell(form, pair.column, pair.row);
     }
-    EXPECT_TRUE(form.Field->Image() == before);
+    EXPECT_TRUE(form.field->Image() == before);
 }
 
 TEST_F(FieldPixels, SlantedSidesAreOneBoxPixelWideInFineSteps) {
@@ -450,7 +450,7 @@ TEST_F(FieldPixels, AChangeAfterAnIdleMomentReachesTheScreenWithoutWaitingForAFr
 TEST_F(FieldPixels, ChangesFasterThanTheDisplayAreShownOncePerFrame) {
     Settle();
     PaintCounter counter;
-    form.Field->installEventFilter(&counter);
+    form.field->installEventFilter(&counter);
     const auto [c, r] = SomeDeadCell();
     const QPoint centre = Centre(c, r);
     const double frameMs = 1000.0 / form.screen()->refreshRate();
@@ -460,7 +460,7 @@ TEST_F(FieldPixels, ChangesFasterThanTheDisplayAreShownOncePerFrame) {
     int changes = 0;
     while (clock.elapsed() < 250) {
         Cells[c][r] ^= 1;
-        form.DrawAllCells();
+        form.field->ShowBoard();
         ++changes;
         QApplication::processEvents();
         QTest::qSleep(1);
@@ -492,19 +492,19 @@ class HelpSamplePixels : public ::testing::TestWithParam<SampleBoard> {
 
 TEST_P(HelpSamplePixels, UpperCellBackgroundLowerCellGreenWhateverTheBoard) {
     GetParam().fill();
-    TForm1& main = *windows.form1;
+    MainWindow& main = *windows.form1;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
-    main.DrawAllCells();
-    main.Help1->trigger();
-    TForm2& help = *windows.form2;
+    main.field->ShowBoard();
+    main.helpAction->trigger();
+    HelpWindow& help = *windows.form2;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
     QApplication::processEvents();
     const QRgb background = help.palette().color(QPalette::Button).rgb();
 
-    ASSERT_EQ(help.PaintBox1->Image().size(), QSize(41, 73) * scale);
-    const BoxPixels picture(help.PaintBox1->Image(), scale);
-    const BoxPixels shown(help.PaintBox1->grab().toImage(), scale);
+    ASSERT_EQ(help.sampleCells->Image().size(), QSize(41, 73) * scale);
+    const BoxPixels picture(help.sampleCells->Image(), scale);
+    const BoxPixels shown(help.sampleCells->grab().toImage(), scale);
     for (const BoxPixels* pixels : {&picture, &shown}) {
         // Dead sample: cell (0, 0); live sample: cell (0, 2).
         EXPECT_PIXEL(*pixels, 12, 12, background);
@@ -546,21 +546,21 @@ TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
         test::DrawFieldCell(form, c, c % 20 + 1);
     }
     NextGeneration();
-    form.DrawAllCells();
+    form.field->ShowBoard();
     for (int k = 0; k < 5; ++k) {
         QApplication::processEvents();
         QTest::qWait(10);
     }
 
-    const QImage image = form.Field->Image().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(image.width(), static_cast<int>(std::ceil(594 * ratio)));
-    ASSERT_EQ(image.height(), static_cast<int>(std::ceil(545 * ratio)));
+    const QImage image = form.field->Image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.width(), static_cast<int>(std::ceil(FieldWidth * ratio)));
+    ASSERT_EQ(image.height(), static_cast<int>(std::ceil(FieldHeight * ratio)));
     EXPECT_EQ(image.devicePixelRatio(), ratio);
     std::vector<std::uint32_t> plain(static_cast<std::size_t>(image.width()) * image.height(),
-                                     form.DeadColor().rgb() | 0xff000000U);
+                                     DeadColour(form).rgb() | 0xff000000U);
     test::PlainCanvas canvas;
     canvas.Attach({plain.data(), image.width(), image.height(), image.width(), ratio});
-    hexlife::PaintField(canvas, 594, 545, ToRgb(form.DeadColor()));
+    hexlife::PaintField(canvas, FieldWidth, FieldHeight, ToRgb(DeadColour(form)));
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -572,12 +572,12 @@ TEST_F(FieldPixels, ThePictureIsTheFullPaintAtTheRatioAndShownOneToOne) {
     QPaintDevice* device = form.backingStore()->paintDevice();
     ASSERT_EQ(device->devType(), QInternal::Image);
     const QImage shown = static_cast<QImage*>(device)->convertToFormat(QImage::Format_RGB32);
-    const QPoint origin = form.Field->mapTo(&form, QPoint(0, 0));
+    const QPoint origin = form.field->mapTo(&form, QPoint(0, 0));
     const QPoint at(static_cast<int>(std::lround(origin.x() * ratio)),
                     static_cast<int>(std::lround(origin.y() * ratio)));
     // Inside the field's own whole device pixels.
-    const int width = static_cast<int>(std::floor(594 * ratio));
-    const int height = static_cast<int>(std::floor(545 * ratio));
+    const int width = static_cast<int>(std::floor(FieldWidth * ratio));
+    const int height = static_cast<int>(std::floor(FieldHeight * ratio));
     for (int y = 1; y + 1 < height; ++y) {
         for (int x = 1; x + 1 < width; ++x) {
             ASSERT_EQ(Hex(shown.pixel(at.x() + x, at.y() + y)), Hex(image.pixel(x, y)))

@@ -42,6 +42,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,9 +59,9 @@
 #include "core/board.h"
 #include "files/position.h"
 #include "platform/controls/fittinglabel.h"
-#include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
+#include "platform/field/imagecanvas.h"
 #include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
@@ -127,14 +128,14 @@ QPoint CellCentre(std::int32_t column, std::int32_t row) {
     return {15 * column + 12, 20 * row + (column % 2 == 0 ? 12 : 2)};
 }
 
-QColor FieldPixel(TForm1& form, QPoint point) {
-    return form.Field->Image().pixelColor(form.Field->ImagePixel(point));
+QColor FieldPixel(MainWindow& form, QPoint point) {
+    return form.field->Image().pixelColor(form.field->ImagePixel(point));
 }
 
 // A click on a cell of the field, with the pointer really there (picking reads the pointer),
 // delivered to the window as the window system does.
-void ClickCell(TForm1& form, std::int32_t column, std::int32_t row, Qt::MouseButton button) {
-    const QPoint global = form.Field->mapToGlobal(CellCentre(column, row));
+void ClickCell(MainWindow& form, std::int32_t column, std::int32_t row, Qt::MouseButton button) {
+    const QPoint global = form.field->mapToGlobal(CellCentre(column, row));
     QCursor::setPos(global);
     QTest::mouseClick(form.windowHandle(), button, Qt::NoModifier,
                       form.windowHandle()->mapFromGlobal(global));
@@ -161,21 +162,21 @@ struct State {
     QImage field;
 };
 
-State Take(TForm1& form) {
+State Take(MainWindow& form) {
     State s;
     s.cells.assign(&Cells[0][0], &Cells[0][0] + PlaneSize * PlaneSize);
     s.rules.assign(std::begin(Rules), std::end(Rules));
-    for (RuleSelector* box : form.RuleBoxes()) {
+    for (RuleSelector* box : form.ruleSelectors) {
         s.items.push_back(box->ItemIndex());
         s.indices.push_back(box->currentIndex());
         s.texts << box->currentText();
     }
-    s.scroll = form.ScrollBar1->value();
-    s.box = form.EditDelay1->text();
-    s.interval = form.Timer1->Interval();
+    s.scroll = form.delayScrollBar->value();
+    s.box = form.delayBox->text();
+    s.interval = form.runTimer->Interval();
     s.generation = Generation;
-    s.iter = form.Iter1->text();
-    s.field = form.Field->Image().copy();
+    s.iter = form.generationLabel->text();
+    s.field = form.field->Image().copy();
     return s;
 }
 
@@ -194,7 +195,7 @@ void ExpectSame(const State& before, const State& after) {
 }
 
 // Every visible cell shows green exactly when it is live.
-void ExpectFieldShowsBoard(TForm1& form) {
+void ExpectFieldShowsBoard(MainWindow& form) {
     int wrong = 0;
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
@@ -242,7 +243,7 @@ class FileCommands : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
     }
 
-    TForm1& form() { return *windows_.form1; }
+    MainWindow& form() { return *windows_.form1; }
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
     // A position unlike the start one: cells (hidden ones too), rules chosen in the selectors,
@@ -261,19 +262,19 @@ class FileCommands : public ::testing::Test {
             Cells[c][r] = 1;
         }
         const int choices[RuleCount] = {2, 0, 1, 1, 0, 2, 2};
-        const auto boxes = form().RuleBoxes();
+        const auto boxes = form().ruleSelectors;
         for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], choices[k]);
-        form().ScrollBar1->setValue(345);
+        form().delayScrollBar->setValue(345);
         Generation = 12;
         form().ShowGeneration();
-        form().DrawAllCells();
+        form().field->ShowBoard();
     }
 
     DialogSeen Save(const QString& typed, std::vector<ModalScript::Step> after = {}) {
-        return RunFileCommand(form().Save1, "SaveDialog1", typed, std::move(after));
+        return RunFileCommand(form().saveAction, "SaveDialog", typed, std::move(after));
     }
     DialogSeen Open(const QString& typed, std::vector<ModalScript::Step> after = {}) {
-        return RunFileCommand(form().Open1, "OpenDialog1", typed, std::move(after));
+        return RunFileCommand(form().openAction, "OpenDialog", typed, std::move(after));
     }
 
     // Opens a file that must be refused with the given message, and checks that nothing
@@ -287,8 +288,8 @@ class FileCommands : public ::testing::Test {
         EXPECT_FALSE(box.fieldInputEnabled);
         EXPECT_FALSE(box.timer2Enabled);
         ExpectSame(before, Take(form()));
-        EXPECT_TRUE(form().Timer2->Enabled());
-        EXPECT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+        EXPECT_TRUE(form().field->Gate().PauseTimer().Enabled());
+        EXPECT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
     }
 
     ProgramWindows windows_;
@@ -301,7 +302,7 @@ TEST_F(FileCommands, DialogsHaveTheLifFilterAndTheProgramsOptions) {
     EXPECT_TRUE(save.replacesWithoutAsking);
     // The save command leaves mouse input alone.
     EXPECT_TRUE(save.fieldInputEnabled);
-    EXPECT_FALSE(form().Timer2->Enabled());
+    EXPECT_FALSE(form().field->Gate().PauseTimer().Enabled());
 
     const DialogSeen open = Open({});
     EXPECT_EQ(open.acceptMode, QFileDialog::AcceptOpen);
@@ -351,11 +352,11 @@ TEST_F(FileCommands, DefaultBoardIsSavedAsTheExampleFile) {
 
 TEST_F(FileCommands, SaveThenOpenRestoresDelayRulesAndBoardAndKeepsTheGeneration) {
     RandomFill(20240601);  // hidden row 0 of odd columns and row 27 get live cells too
-    const auto boxes = form().RuleBoxes();
+    const auto boxes = form().ruleSelectors;
     const int choices[RuleCount] = {0, 2, 2, 1, 0, 1, 2};
     for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], choices[k]);
-    form().ScrollBar1->setValue(777);
-    form().DrawAllCells();
+    form().delayScrollBar->setValue(777);
+    form().field->ShowBoard();
     std::vector<std::uint8_t> saved;
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) saved.push_back(Cells[c][r]);
@@ -370,16 +371,16 @@ TEST_F(FileCommands, SaveThenOpenRestoresDelayRulesAndBoardAndKeepsTheGeneration
     Cells[5][5] = 1;
     Cells[3][27] = 1;  // below the board: a load leaves it alone
     for (int k = 0; k < RuleCount; ++k) Choose(boxes[k], (choices[k] + 1) % 3);
-    form().ScrollBar1->setValue(50);
+    form().delayScrollBar->setValue(50);
     Generation = 41;
     form().ShowGeneration();
-    form().DrawAllCells();
-    const QString label = form().Iter1->text();
+    form().field->ShowBoard();
+    const QString label = form().generationLabel->text();
 
     Open(Path(QStringLiteral("game.lif")));
-    EXPECT_EQ(form().ScrollBar1->value(), 777);
-    EXPECT_EQ(form().EditDelay1->text(), QStringLiteral("777"));
-    EXPECT_EQ(form().Timer1->Interval(), 777);
+    EXPECT_EQ(form().delayScrollBar->value(), 777);
+    EXPECT_EQ(form().delayBox->text(), QStringLiteral("777"));
+    EXPECT_EQ(form().runTimer->Interval(), 777);
     for (int k = 0; k < RuleCount; ++k) {
         EXPECT_EQ(Rules[k], choices[k]) << k;
         EXPECT_EQ(boxes[k]->ItemIndex(), choices[k]) << k;
@@ -392,7 +393,7 @@ TEST_F(FileCommands, SaveThenOpenRestoresDelayRulesAndBoardAndKeepsTheGeneration
     EXPECT_TRUE(loaded == saved);
     EXPECT_EQ(Cells[3][27], 1);
     EXPECT_EQ(Generation, 41u);
-    EXPECT_EQ(form().Iter1->text(), label);
+    EXPECT_EQ(form().generationLabel->text(), label);
     ExpectFieldShowsBoard(form());
 }
 
@@ -440,16 +441,16 @@ TEST_F(FileCommands, CancelChangesNothing) {
 
     Save({});
     ExpectSame(before, Take(form()));
-    EXPECT_TRUE(FieldInputEnabled);
-    EXPECT_FALSE(form().Timer2->Enabled());
+    EXPECT_TRUE(FieldEditsOn());
+    EXPECT_FALSE(form().field->Gate().PauseTimer().Enabled());
 
     Open({});
     ExpectSame(before, Take(form()));
     // Only the pause of mouse input follows a cancelled open.
-    EXPECT_FALSE(FieldInputEnabled);
-    EXPECT_TRUE(form().Timer2->Enabled());
-    EXPECT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
-    EXPECT_FALSE(form().Timer2->Enabled());
+    EXPECT_FALSE(FieldEditsOn());
+    EXPECT_TRUE(form().field->Gate().PauseTimer().Enabled());
+    EXPECT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
+    EXPECT_FALSE(form().field->Gate().PauseTimer().Enabled());
     EXPECT_TRUE(Entries(dir_.path()).isEmpty());
 }
 
@@ -491,7 +492,7 @@ TEST_F(FileCommands, BadFilesAreRefusedWithTheirMessageAndChangeNothing) {
     // The good file itself loads: the failures above are the file's, not the setting's.
     WriteAll(Path(QStringLiteral("good.lif")), good);
     Open(Path(QStringLiteral("good.lif")));
-    EXPECT_EQ(form().ScrollBar1->value(), 900);
+    EXPECT_EQ(form().delayScrollBar->value(), 900);
     EXPECT_EQ(Cells[4][6], 1);
 }
 
@@ -504,13 +505,13 @@ TEST_F(FileCommands, DelayOutsideTheScrollBarsRangeTakesTheNearerBoundEverywhere
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.inFile);
-        form().ScrollBar1->setValue(200);
+        form().delayScrollBar->setValue(200);
         const QString path = Path(QStringLiteral("delay%1.lif").arg(n++));
         WriteAll(path, FileWith(row.inFile, {1, 1, 0, 2, 2, 1, 1}));
         Open(path);
-        EXPECT_EQ(form().ScrollBar1->value(), row.inEffect);
-        EXPECT_EQ(form().EditDelay1->text(), QString::number(row.inEffect));
-        EXPECT_EQ(form().Timer1->Interval(), row.inEffect);
+        EXPECT_EQ(form().delayScrollBar->value(), row.inEffect);
+        EXPECT_EQ(form().delayBox->text(), QString::number(row.inEffect));
+        EXPECT_EQ(form().runTimer->Interval(), row.inEffect);
         // A save right afterwards writes the delay in effect.
         const QString again = Path(QStringLiteral("again%1.lif").arg(n));
         Save(again);
@@ -529,7 +530,7 @@ TEST_F(FileCommands, RuleValueOutsideTheThreeLeavesItsSelectorWithNoItem) {
             const QString path = Path(QStringLiteral("rule%1.lif").arg(n++));
             WriteAll(path, FileWith(300, rules));
             Open(path);
-            const auto boxes = form().RuleBoxes();
+            const auto boxes = form().ruleSelectors;
             for (int k = 0; k < RuleCount; ++k) {
                 // Rules keeps the file's values: setting the selectors reported no change.
                 EXPECT_EQ(Rules[k], rules[k]) << k;
@@ -542,8 +543,8 @@ TEST_F(FileCommands, RuleValueOutsideTheThreeLeavesItsSelectorWithNoItem) {
 }
 
 TEST_F(FileCommands, MouseInputPausesDuringTheOpenDialogAndForAMomentAfterIt) {
-    EXPECT_EQ(form().Timer2->Interval(), 100);
-    EXPECT_FALSE(form().Timer2->Enabled());
+    EXPECT_EQ(form().field->Gate().PauseTimer().Interval(), 100);
+    EXPECT_FALSE(form().field->Gate().PauseTimer().Enabled());
     WriteAll(Path(QStringLiteral("one.lif")), FileWith(200, {1, 1, 0, 2, 2, 1, 1}));
 
     struct Way {
@@ -564,16 +565,16 @@ TEST_F(FileCommands, MouseInputPausesDuringTheOpenDialogAndForAMomentAfterIt) {
         const DialogSeen seen = Open(way.typed, after);
         EXPECT_FALSE(seen.fieldInputEnabled);
         EXPECT_EQ(box.shown, way.box);
-        EXPECT_FALSE(FieldInputEnabled);
-        EXPECT_TRUE(form().Timer2->Enabled());
+        EXPECT_FALSE(FieldEditsOn());
+        EXPECT_TRUE(form().field->Gate().PauseTimer().Enabled());
 
         // A click that reaches the field during the pause changes nothing...
         Cells[20][10] = 0;
         ClickCell(form(), 20, 10, Qt::LeftButton);
         EXPECT_EQ(Cells[20][10], 0);
         // ...and once Timer2 has turned input back on, the same click sets the cell.
-        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
-        EXPECT_FALSE(form().Timer2->Enabled());
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
+        EXPECT_FALSE(form().field->Gate().PauseTimer().Enabled());
         ClickCell(form(), 20, 10, Qt::LeftButton);
         EXPECT_EQ(Cells[20][10], 1);
         ClickCell(form(), 20, 10, Qt::RightButton);
@@ -584,7 +585,7 @@ TEST_F(FileCommands, MouseInputPausesDuringTheOpenDialogAndForAMomentAfterIt) {
 TEST_F(FileCommands, BothItemsAndTheirShortcutsAreDeadWhileRunning) {
     // Idle, the shortcuts open the dialogs (cancelled here).
     for (const auto& [key, name] :
-         {std::pair{Qt::Key_S, "SaveDialog1"}, {Qt::Key_O, "OpenDialog1"}}) {
+         {std::pair{Qt::Key_S, "SaveDialog"}, {Qt::Key_O, "OpenDialog"}}) {
         SCOPED_TRACE(name);
         // Closing a dialog gives the activation back to the window a moment later.
         form().activateWindow();
@@ -594,28 +595,34 @@ TEST_F(FileCommands, BothItemsAndTheirShortcutsAreDeadWhileRunning) {
         QTest::keyClick(&form(), key, Qt::ControlModifier);
         script.ExpectAllAnswered();
     }
-    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
 
     // A run that never stops by itself and ticks rarely.
     Rules[0] = RuleBirth;
-    form().ScrollBar1->setValue(2000);
-    form().ButtonStart1Click();
-    ASSERT_TRUE(form().Timer1->Enabled());
-    EXPECT_FALSE(form().Save1->isEnabled());
-    EXPECT_FALSE(form().Open1->isEnabled());
+    form().delayScrollBar->setValue(2000);
+    form().StartOrStop();
+    ASSERT_TRUE(form().runTimer->Enabled());
+    EXPECT_FALSE(form().saveAction->isEnabled());
+    EXPECT_FALSE(form().openAction->isEnabled());
     form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
     {
+        // A shortcut acts within the key's delivery: an enabled item would have opened its
+        // dialog (and been counted) before keyClick returns.
         ModalScript none({});
+        QSignalSpy saves(form().saveAction, &QAction::triggered);
+        QSignalSpy opens(form().openAction, &QAction::triggered);
         QTest::keyClick(&form(), Qt::Key_S, Qt::ControlModifier);
         QTest::keyClick(&form(), Qt::Key_O, Qt::ControlModifier);
-        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(saves.count(), 0);
+        EXPECT_EQ(opens.count(), 0);
         none.ExpectAllAnswered();
     }
-    EXPECT_TRUE(FieldInputEnabled);
-    form().ButtonStart1Click();
-    EXPECT_TRUE(form().Save1->isEnabled());
-    EXPECT_TRUE(form().Open1->isEnabled());
+    EXPECT_TRUE(FieldEditsOn());
+    form().StartOrStop();
+    EXPECT_TRUE(form().saveAction->isEnabled());
+    EXPECT_TRUE(form().openAction->isEnabled());
 }
 
 // ---- The file named on the command line ----
@@ -680,7 +687,7 @@ TEST_F(FileCommands, FileArgumentOpensAsTheOpenDialogDoesWithThatName) {
             std::vector<ModalScript::Step> after;
             if (!row.message.isEmpty()) after.push_back(AnswerMessageBox(&dialogBox));
             Open(QFileInfo(Path(row.argument)).absoluteFilePath(), after);
-            ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
         }
         const State byDialog = Take(form());
 
@@ -696,8 +703,8 @@ TEST_F(FileCommands, FileArgumentOpensAsTheOpenDialogDoesWithThatName) {
         }
         const State byArgument = Take(form());
         // The same pause of mouse input follows.
-        EXPECT_FALSE(FieldInputEnabled);
-        EXPECT_TRUE(form().Timer2->Enabled());
+        EXPECT_FALSE(FieldEditsOn());
+        EXPECT_TRUE(form().field->Gate().PauseTimer().Enabled());
         ExpectSame(byDialog, byArgument);
         if (row.message.isEmpty()) {
             EXPECT_FALSE(argumentBox.shown);
@@ -712,8 +719,8 @@ TEST_F(FileCommands, FileArgumentOpensAsTheOpenDialogDoesWithThatName) {
             EXPECT_FALSE(argumentBox.fieldInputEnabled);
             EXPECT_FALSE(argumentBox.timer2Enabled);
         }
-        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
-        EXPECT_FALSE(form().Timer2->Enabled());
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
+        EXPECT_FALSE(form().field->Gate().PauseTimer().Enabled());
     }
 }
 
@@ -721,15 +728,15 @@ TEST_F(FileCommands, FileArgumentOpensAsTheOpenDialogDoesWithThatName) {
 
 // Runs a save that must fail with the message for the given full path, and checks that nothing
 // changed and the program goes on.
-void ExpectSaveFails(TForm1& form, const QString& typed, const QString& target) {
+void ExpectSaveFails(MainWindow& form, const QString& typed, const QString& target) {
     const State before = Take(form);
     BoxSeen box;
-    RunFileCommand(form.Save1, "SaveDialog1", typed, {AnswerMessageBox(&box)});
+    RunFileCommand(form.saveAction, "SaveDialog", typed, {AnswerMessageBox(&box)});
     ExpectErrorBox(box, QStringLiteral("Error! Can't write file ") + target + QStringLiteral("!"));
     ExpectSame(before, Take(form));
-    EXPECT_TRUE(FieldInputEnabled);
-    EXPECT_FALSE(form.Timer2->Enabled());
-    EXPECT_TRUE(form.Save1->isEnabled());
+    EXPECT_TRUE(FieldEditsOn());
+    EXPECT_FALSE(form.field->Gate().PauseTimer().Enabled());
+    EXPECT_TRUE(form.saveAction->isEnabled());
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -950,8 +957,8 @@ TEST_F(FileCommands, NamesWithQuotesAreTheFilesTheUserNamed) {
     const QByteArray position = PositionBytes(345);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ModalScript save({TypeInFolder("SaveDialog1", folder, row.typed)});
-        form().Save1->trigger();
+        ModalScript save({TypeInFolder("SaveDialog", folder, row.typed)});
+        form().saveAction->trigger();
         save.ExpectAllAnswered();
         EXPECT_EQ(ReadAll(Path(row.written)), position);
     }
@@ -959,17 +966,17 @@ TEST_F(FileCommands, NamesWithQuotesAreTheFilesTheUserNamed) {
         SCOPED_TRACE(row.what);
         // A board unlike the saved one, so that the open has something to restore.
         ClearField();
-        form().ScrollBar1->setValue(50);
-        form().DrawAllCells();
+        form().delayScrollBar->setValue(50);
+        form().field->ShowBoard();
         const QString typed = row.typed.endsWith(QStringLiteral(".lif"))
                                   ? row.typed
                                   : row.typed + QStringLiteral(".lif");
-        ModalScript open({TypeInFolder("OpenDialog1", folder, typed)});
-        form().Open1->trigger();
+        ModalScript open({TypeInFolder("OpenDialog", folder, typed)});
+        form().openAction->trigger();
         open.ExpectAllAnswered();
-        EXPECT_EQ(form().ScrollBar1->value(), 345);
+        EXPECT_EQ(form().delayScrollBar->value(), 345);
         EXPECT_TRUE(SavedCells() == saved);
-        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
     }
     // The decoys are as they were and nothing else was made.
     for (const Row& row : rows) {
@@ -1000,20 +1007,20 @@ TEST_F(FileCommands, PickedNamesWithQuotesAreTheFilesTheUserPicked) {
     // Saving over a file picked in the list writes that file.
     MakeDistinctPosition();
     {
-        ModalScript save({PickInFolder("SaveDialog1", folder, QStringLiteral("x\"y.lif"))});
-        form().Save1->trigger();
+        ModalScript save({PickInFolder("SaveDialog", folder, QStringLiteral("x\"y.lif"))});
+        form().saveAction->trigger();
         save.ExpectAllAnswered();
     }
     EXPECT_EQ(ReadAll(Path(QStringLiteral("x\"y.lif"))), PositionBytes(345));
 
     // Opening a file picked in the list reads that file.
     {
-        ModalScript open({PickInFolder("OpenDialog1", folder, QStringLiteral("quote\"s'.lif"))});
-        form().Open1->trigger();
+        ModalScript open({PickInFolder("OpenDialog", folder, QStringLiteral("quote\"s'.lif"))});
+        form().openAction->trigger();
         open.ExpectAllAnswered();
     }
-    EXPECT_EQ(form().ScrollBar1->value(), 1234);
-    EXPECT_EQ(form().ComboBox2->ItemIndex(), 1);
+    EXPECT_EQ(form().delayScrollBar->value(), 1234);
+    EXPECT_EQ(form().ruleSelectors[1]->ItemIndex(), 1);
     EXPECT_EQ(Cells[4][6], 1);
 
     EXPECT_EQ(ReadAll(Path(QStringLiteral("y.lif"))), decoyBytes);
@@ -1031,16 +1038,16 @@ TEST_F(FileCommands, APathTypedKeyByKeyIsTheFileTheDialogTakes) {
     const QString path = Path(QStringLiteral("game.lif"));
     MakeDistinctPosition();
     {
-        ModalScript save({TypeInFolder("SaveDialog1", folder, path)});
-        form().Save1->trigger();
+        ModalScript save({TypeInFolder("SaveDialog", folder, path)});
+        form().saveAction->trigger();
         save.ExpectAllAnswered();
     }
     ASSERT_EQ(ReadAll(path), PositionBytes(345));
     ClearField();
-    form().ScrollBar1->setValue(50);
+    form().delayScrollBar->setValue(50);
 
     ModalScript open({[folder, path](QWidget* modal) {
-        QFileDialog* fileDialog = FileDialogNamed(modal, "OpenDialog1");
+        QFileDialog* fileDialog = FileDialogNamed(modal, "OpenDialog");
         if (fileDialog == nullptr) return;
         fileDialog->setDirectory(folder);
         auto* edit = fileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -1087,10 +1094,10 @@ TEST_F(FileCommands, APathTypedKeyByKeyIsTheFileTheDialogTakes) {
             fileDialog->reject();
         }
     }});
-    form().Open1->trigger();
+    form().openAction->trigger();
     open.ExpectAllAnswered();
-    EXPECT_EQ(form().ScrollBar1->value(), 345);
-    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    EXPECT_EQ(form().delayScrollBar->value(), 345);
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
 }
 
 TEST_F(FileCommands, ATildeAtTheStartIsTheHomeFolderWithOrWithoutQuotes) {
@@ -1124,20 +1131,20 @@ TEST_F(FileCommands, ATildeAtTheStartIsTheHomeFolderWithOrWithoutQuotes) {
     MakeDistinctPosition();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ModalScript save({TypeInFolder("SaveDialog1", dir_.path(), row.typed)});
-        form().Save1->trigger();
+        ModalScript save({TypeInFolder("SaveDialog", dir_.path(), row.typed)});
+        form().saveAction->trigger();
         save.ExpectAllAnswered();
         EXPECT_EQ(ReadAll(Path(row.written)), PositionBytes(345));
     }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ClearField();
-        form().ScrollBar1->setValue(50);
-        ModalScript open({TypeInFolder("OpenDialog1", dir_.path(), row.typed)});
-        form().Open1->trigger();
+        form().delayScrollBar->setValue(50);
+        ModalScript open({TypeInFolder("OpenDialog", dir_.path(), row.typed)});
+        form().openAction->trigger();
         open.ExpectAllAnswered();
-        EXPECT_EQ(form().ScrollBar1->value(), 345);
-        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+        EXPECT_EQ(form().delayScrollBar->value(), 345);
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
     }
     EXPECT_EQ(Entries(Path(QStringLiteral("~"))), QStringList{QStringLiteral("own\".lif")});
 }
@@ -1174,7 +1181,7 @@ TEST_F(FileCommands, OnlyRegularFilesAreOpenedAndLinksToThemAre) {
     WriteAll(Path(QStringLiteral("real.lif")), FileWith(900, {2, 2, 2, 2, 2, 2, 2}));
     ASSERT_TRUE(QFile::link(Path(QStringLiteral("real.lif")), Path(QStringLiteral("link.lif"))));
     Open(Path(QStringLiteral("link.lif")));
-    EXPECT_EQ(form().ScrollBar1->value(), 900);
+    EXPECT_EQ(form().delayScrollBar->value(), 900);
     EXPECT_EQ(Cells[4][6], 1);
     EXPECT_EQ(Rules[0], RuleBirth);
 }
@@ -1211,10 +1218,10 @@ TEST_F(FileCommands, NamesAsLongAsTheFileSystemAllowsAreSavedAndOpened) {
         EXPECT_EQ(ReadAll(target), position);
         EXPECT_EQ(Entries(folder), QStringList{row.written});
 
-        form().ScrollBar1->setValue(50);
+        form().delayScrollBar->setValue(50);
         Open(target);
-        EXPECT_EQ(form().ScrollBar1->value(), 345);
-        ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+        EXPECT_EQ(form().delayScrollBar->value(), 345);
+        ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
     }
 
     // One byte more than the file system takes: the save says so and makes nothing.
@@ -1538,7 +1545,7 @@ void FillFileSystem(const QString& path) {
 }
 
 // The child's part of the table: one user and one fault, every folder and kind.
-void RunSaveTableRows(TForm1& form, const QString& base, Saver saver, Fault fault,
+void RunSaveTableRows(MainWindow& form, const QString& base, Saver saver, Fault fault,
                       const QString& ownFolder) {
     const std::optional<TableUsers> users = FindTableUsers();
     ASSERT_TRUE(users);
@@ -1606,11 +1613,11 @@ void RunSaveTableRows(TForm1& form, const QString& base, Saver saver, Fault faul
             // the save writes: ModalScript fails on one it does not expect.
             const State state = Take(form);
             BoxSeen box;
-            std::vector<ModalScript::Step> steps{TypeInFolder("SaveDialog1", folder, names.saved)};
+            std::vector<ModalScript::Step> steps{TypeInFolder("SaveDialog", folder, names.saved)};
             if (!expected.written) steps.push_back(AnswerMessageBox(&box));
             {
                 ModalScript script(std::move(steps));
-                form.Save1->trigger();
+                form.saveAction->trigger();
                 script.ExpectAllAnswered();
             }
             if (!expected.written) {
@@ -2016,8 +2023,8 @@ TEST_F(FileCommands, FinishedSavesSurviveAPowerCut) {
             ASSERT_EQ(::syncfs(whole), 0) << std::strerror(errno);
             ::close(whole);
 
-            ModalScript save({TypeInFolder("SaveDialog1", mounted, row.typed)});
-            form().Save1->trigger();
+            ModalScript save({TypeInFolder("SaveDialog", mounted, row.typed)});
+            form().saveAction->trigger();
             save.ExpectAllAnswered();
             RunTool(TestTool("xfs_io"), {QStringLiteral("-x"), QStringLiteral("-c"),
                                          QStringLiteral("shutdown"), mounted});

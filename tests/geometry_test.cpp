@@ -140,7 +140,7 @@ TEST(Geometry, LatticeHoldsEverySideOfEveryVisibleCellAndNothingElse) {
 }
 
 TEST(Geometry, FrameAlongTheOutermostPixels) {
-    EXPECT_EQ(FrameCorners(594, 545),
+    EXPECT_EQ(FrameCorners(FieldWidth, FieldHeight),
               (std::array<Point, 4>{{{0, 0}, {593, 0}, {593, 544}, {0, 544}}}));
 }
 

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "core/board.h"
+#include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/field/fieldinput.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
-#include "platform/controls/ruleselector.h"
 #include "platform/system/timer.h"
 #include "tests/field_cases.h"
 #include "tests/widget_helpers.h"
@@ -40,6 +40,15 @@
 
 namespace hexlife {
 namespace {
+
+// The cell under the pointer now, as the field picks it: the pointer mapped into the field.
+void LocateCell(MainWindow& form, std::int32_t& column, std::int32_t& row, bool& outside) {
+    const QPoint pointer = form.field->mapFromGlobal(QCursor::pos());
+    const LocatedCell cell = CellAtPoint(pointer.x(), pointer.y());
+    column = cell.column;
+    row = cell.row;
+    outside = cell.outside;
+}
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -116,7 +125,7 @@ class MoveCounter : public QObject {
 // one that holds the mouse since a press. Every move is one event, however far it goes.
 class Mouse {
   public:
-    explicit Mouse(TForm1& form) : form_(form) {}
+    explicit Mouse(MainWindow& form) : form_(form) {}
     ~Mouse() {
         for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
             if (QGuiApplication::mouseButtons().testFlag(button)) Release(button);
@@ -127,7 +136,7 @@ class Mouse {
 
     // Puts the pointer over a point of the field, without a move event.
     void Place(QPoint fieldPoint) {
-        global_ = form_.Field->mapToGlobal(fieldPoint);
+        global_ = form_.field->mapToGlobal(fieldPoint);
         QCursor::setPos(global_);
         ASSERT_EQ(QCursor::pos(), global_)
             << "pointer not placed at field " << Describe(fieldPoint);
@@ -145,14 +154,14 @@ class Mouse {
     // A release whose event names another point than the one under the pointer.
     void ReleaseWithEventAt(Qt::MouseButton button, QPoint fieldPoint) {
         QTest::mouseRelease(Window(), button, {},
-                            Window()->mapFromGlobal(form_.Field->mapToGlobal(fieldPoint)));
+                            Window()->mapFromGlobal(form_.field->mapToGlobal(fieldPoint)));
     }
 
   private:
     QWindow* Window() const { return form_.windowHandle(); }
     QPoint Local() const { return Window()->mapFromGlobal(global_); }
 
-    TForm1& form_;
+    MainWindow& form_;
     QPoint global_;
     QuietOutsideWindow quiet_;
 };
@@ -162,15 +171,15 @@ class MouseEditTest : public ::testing::Test {
     void SetUp() override {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.Field->Image();  // the picture exists from here on and is only drawn on
-        form.Field->installEventFilter(&counter);
+        form.field->Image();  // the picture exists from here on and is only drawn on
+        form.field->installEventFilter(&counter);
     }
 
     QColor Pixel(QPoint fieldPoint) {
-        return form.Field->Image().pixelColor(form.Field->ImagePixel(fieldPoint));
+        return form.field->Image().pixelColor(form.field->ImagePixel(fieldPoint));
     }
     QColor StateColour(Cell cell) const {
-        return Cells[cell.first][cell.second] != 0 ? ToQColor(clGreen) : form.DeadColor();
+        return Cells[cell.first][cell.second] != 0 ? ToQColor(clGreen) : DeadColour(form);
     }
     // Every visible cell shows the colour of its state: each write was drawn.
     void ExpectPictureShowsCells() {
@@ -184,13 +193,13 @@ class MouseEditTest : public ::testing::Test {
     // Paints a cell in a colour no state has, so that a repaint shows.
     void Smudge(Cell cell) {
         const auto corners = CellPolygon(cell.first, cell.second);
-        form.Field->GetCanvas().SetBrushColor(Rgb{255, 0, 0});
-        form.Field->GetCanvas().Polygon(corners);
+        form.field->GetCanvas().SetBrushColor(Rgb{255, 0, 0});
+        form.field->GetCanvas().Polygon(corners);
         ASSERT_EQ(Pixel(CellCentre(cell)), QColor(Qt::red));
     }
 
     ProgramWindows windows;
-    TForm1& form = *windows.form1;
+    MainWindow& form = *windows.form1;
     MoveCounter counter;
     Mouse mouse{form};  // released before the windows go
 };
@@ -202,14 +211,14 @@ TEST_F(MouseEditTest, PointerIsPickedAtTheEdgesOfTheCells) {
     std::int32_t onField = 0;
     for (const test::PickCase& test : test::PickCases) {
         const QPoint point{test.x, test.y};
-        if (!form.Field->rect().contains(point)) continue;
+        if (!form.field->rect().contains(point)) continue;
         ++onField;
         SCOPED_TRACE(std::string(test.what) + " at " + Describe(point));
         mouse.Place(point);
 
         std::int32_t column = -1000, row = -1000;
         bool outside = !test.outside;
-        form.LocateCell(column, row, outside);
+        LocateCell(form, column, row, outside);
         EXPECT_EQ(outside, test.outside);
         EXPECT_EQ(column, test.column);
         EXPECT_EQ(row, test.row);
@@ -219,7 +228,7 @@ TEST_F(MouseEditTest, PointerIsPickedAtTheEdgesOfTheCells) {
         for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
             ClearField();
             if (button == Qt::RightButton) FillBoard();
-            form.DrawAllCells();
+            form.field->ShowBoard();
             auto expected = Plane();
             if (!test.outside) {
                 expected[test.column * PlaneSize + test.row] = button == Qt::LeftButton ? 1 : 0;
@@ -261,15 +270,15 @@ TEST_F(MouseEditTest, TouchPaintsTheTouchedCellsWhereverThePointerIs) {
 
     // Around a touch Qt makes up moves of its own, with the button held: the tapped cell may
     // turn live when the finger comes down, as under a mouse that moved while pressed.
-    QTest::touchEvent(&form, screen).press(0, CellCentre(tapped), form.Field);
-    QTest::touchEvent(&form, screen).release(0, CellCentre(tapped), form.Field);
+    QTest::touchEvent(&form, screen).press(0, CellCentre(tapped), form.field);
+    QTest::touchEvent(&form, screen).release(0, CellCentre(tapped), form.field);
     EXPECT_EQ(CellsAt(1), (std::set<Cell>{tapped})) << "a tap sets the cell tapped, and only it";
 
-    QTest::touchEvent(&form, screen).press(0, CellCentre(path.front()), form.Field);
+    QTest::touchEvent(&form, screen).press(0, CellCentre(path.front()), form.field);
     for (std::size_t k = 1; k < path.size(); ++k) {
-        QTest::touchEvent(&form, screen).move(0, CellCentre(path[k]), form.Field);
+        QTest::touchEvent(&form, screen).move(0, CellCentre(path[k]), form.field);
     }
-    QTest::touchEvent(&form, screen).release(0, CellCentre(path.back()), form.Field);
+    QTest::touchEvent(&form, screen).release(0, CellCentre(path.back()), form.field);
 
     std::set<Cell> expected(path.begin(), path.end());
     expected.insert(tapped);
@@ -285,7 +294,7 @@ TEST_F(MouseEditTest, StylusEditsTheCellsUnderItsTipWhereverThePointerIs) {
         QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 2);
     const auto send = [&](QEvent::Type type, Cell cell, Qt::MouseButton button,
                           Qt::MouseButtons held) {
-        const QPointF global = form.Field->mapToGlobal(QPointF(CellCentre(cell)));
+        const QPointF global = form.field->mapToGlobal(QPointF(CellCentre(cell)));
         QMouseEvent event(type, form.windowHandle()->mapFromGlobal(global), global, button, held,
                           Qt::NoModifier, &stylus);
         QCoreApplication::sendEvent(form.windowHandle(), &event);
@@ -300,7 +309,7 @@ TEST_F(MouseEditTest, StylusEditsTheCellsUnderItsTipWhereverThePointerIs) {
     EXPECT_EQ(CellsAt(1), (std::set<Cell>{a, b})) << "the tip's path, not the pointer's cell";
 
     Cells[c.first][c.second] = 1;
-    form.DrawAllCells();
+    form.field->ShowBoard();
     send(QEvent::MouseMove, a, Qt::NoButton, Qt::NoButton);
     send(QEvent::MouseButtonPress, a, Qt::RightButton, Qt::RightButton);
     send(QEvent::MouseButtonRelease, a, Qt::RightButton, Qt::NoButton);
@@ -331,7 +340,7 @@ TEST_F(MouseEditTest, ReleaseSetsTheCellUnderThePointer) {
                      std::to_string(test.before));
         ClearField();
         Cells[cell.first][cell.second] = test.before;
-        form.DrawAllCells();
+        form.field->ShowBoard();
         auto expected = Plane();
         expected[cell.first * PlaneSize + cell.second] = test.after;
         Smudge(cell);
@@ -375,7 +384,7 @@ TEST_F(MouseEditTest, MoveWithButtonsHeldPaintsOnlyWithExactlyLeftOrRight) {
             ClearField();
             Cells[from.first][from.second] = before;
             Cells[to.first][to.second] = before;
-            form.DrawAllCells();
+            form.field->ShowBoard();
             auto expected = Plane();
             const std::uint8_t after = test.effect == Effect::Live   ? 1
                                        : test.effect == Effect::Dead ? 0
@@ -399,7 +408,7 @@ TEST_F(MouseEditTest, SlowDragPaintsEveryCellPassed) {
         SCOPED_TRACE(button == Qt::LeftButton ? "left" : "right");
         ClearField();
         if (button == Qt::RightButton) FillBoard();
-        form.DrawAllCells();
+        form.field->ShowBoard();
         auto expected = Plane();
         for (const Cell& cell : path) {
             expected[cell.first * PlaneSize + cell.second] = button == Qt::LeftButton ? 1 : 0;
@@ -417,7 +426,7 @@ TEST_F(MouseEditTest, RightButtonDuringALeftDragStopsPaintingAndItsReleaseKills)
     const Cell a{10, 5}, b{11, 6}, c{12, 5}, d{13, 6}, e{14, 5};
     Cells[c.first][c.second] = 1;
     Cells[d.first][d.second] = 1;
-    form.DrawAllCells();
+    form.field->ShowBoard();
 
     mouse.MoveTo(CellCentre(a));
     mouse.Press(Qt::LeftButton);
@@ -490,7 +499,7 @@ TEST_F(MouseEditTest, FastDragPaintsTheWholeLine) {
             SCOPED_TRACE(std::string(test.what) + (left ? ", left" : ", right"));
             ClearField();
             if (!left) FillBoard();
-            form.DrawAllCells();
+            form.field->ShowBoard();
             const auto before = Plane();
             const std::uint8_t painted = left ? 1 : 0;
 
@@ -514,7 +523,7 @@ TEST_F(MouseEditTest, FastDragPaintsTheWholeLine) {
                 // joins none to one on it. Only the cell the drag ends on, if any, changes.
                 std::set<Cell> expected;
                 const LocatedCell end = CellAtPoint(test.to.x(), test.to.y());
-                if (form.Field->rect().contains(test.to) && !end.outside) {
+                if (form.field->rect().contains(test.to) && !end.outside) {
                     expected.insert({end.column, end.row});
                 }
                 EXPECT_EQ(CellsAt(painted), expected);
@@ -579,7 +588,7 @@ TEST_F(MouseEditTest, FastDragAboveTheOddColumnsChangesNoHiddenCell) {
         SCOPED_TRACE(left ? "left" : "right");
         ClearField();
         if (!left) FillBoard();
-        form.DrawAllCells();
+        form.field->ShowBoard();
         auto expected = Plane();
         for (std::int32_t c = 0; c < ColumnCount; c += 2) expected[c * PlaneSize] = left ? 1 : 0;
 
@@ -598,7 +607,7 @@ TEST_F(MouseEditTest, DragFarOffTheFieldAndReleaseThereChangeNothingMore) {
     mouse.MoveTo(QPoint(3000, 2500));  // more than 1000 px from every cell
     std::int32_t column = 0, row = 0;
     bool outside = false;
-    form.LocateCell(column, row, outside);
+    LocateCell(form, column, row, outside);
     EXPECT_TRUE(outside);
     const auto afterLeaving = Plane();
     mouse.MoveTo(QPoint(3000, 2600));
@@ -609,12 +618,12 @@ TEST_F(MouseEditTest, DragFarOffTheFieldAndReleaseThereChangeNothingMore) {
 
 // ---- When the field takes no input ----
 
-TEST_F(MouseEditTest, PausedInputIsIgnoredUntilTimer2TurnsItBackOn) {
+TEST_F(MouseEditTest, PausedInputIsIgnoredUntilThePauseEnds) {
     const Cell cell{12, 12};
-    EXPECT_EQ(form.Timer2->Interval(), 100);
-    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_EQ(form.field->Gate().PauseTimer().Interval(), 100);
+    EXPECT_FALSE(form.field->Gate().PauseTimer().Enabled());
 
-    FieldInputEnabled = false;
+    form.field->Gate().Pause();
     mouse.MoveTo(CellCentre(cell));
     mouse.Click(Qt::LeftButton);
     mouse.Press(Qt::LeftButton);
@@ -623,10 +632,10 @@ TEST_F(MouseEditTest, PausedInputIsIgnoredUntilTimer2TurnsItBackOn) {
     EXPECT_EQ(Plane(), std::vector<std::uint8_t>(PlaneSize * PlaneSize, 0));
 
     const Clock::time_point start = Clock::now();
-    form.Timer2->SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    form.field->Gate().ResumeSoon();
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
     EXPECT_GE(Clock::now() - start, 50ms);
-    EXPECT_FALSE(form.Timer2->Enabled());
+    EXPECT_FALSE(form.field->Gate().PauseTimer().Enabled());
 
     mouse.MoveTo(CellCentre(cell));
     mouse.Click(Qt::LeftButton);
@@ -638,37 +647,37 @@ TEST_F(MouseEditTest, CancelledOpenDialogPausesInputForAMoment) {
     mouse.Place(CellCentre(cell));
     DialogSeen seen;
     {
-        ModalScript script({AnswerFileDialog(QStringLiteral("OpenDialog1"), {}, &seen)});
-        form.Open1->trigger();
+        ModalScript script({AnswerFileDialog(QStringLiteral("OpenDialog"), {}, &seen)});
+        form.openAction->trigger();
         script.ExpectAllAnswered();
     }
     ASSERT_TRUE(seen.shown);
     EXPECT_FALSE(seen.fieldInputEnabled);
-    EXPECT_FALSE(FieldInputEnabled);
-    EXPECT_TRUE(form.Timer2->Enabled());
+    EXPECT_FALSE(FieldEditsOn());
+    EXPECT_TRUE(form.field->Gate().PauseTimer().Enabled());
 
     // The end of a double-click in the dialog lands on the field: it changes nothing. Only a
     // stall of 100 ms before the release could end the pause first, and leave nothing to check.
     mouse.MoveTo(CellCentre(cell));
     mouse.Press(Qt::LeftButton);
-    const bool paused = !FieldInputEnabled;
+    const bool paused = !FieldEditsOn();
     mouse.Release(Qt::LeftButton);
     if (paused) {
         EXPECT_EQ(Cells[cell.first][cell.second], 0);
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
-    EXPECT_FALSE(form.Timer2->Enabled());
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
+    EXPECT_FALSE(form.field->Gate().PauseTimer().Enabled());
     mouse.Click(Qt::LeftButton);
     EXPECT_EQ(Cells[cell.first][cell.second], 1);
 }
 
 TEST_F(MouseEditTest, FieldTakesNoInputWhileRunning) {
     ModalScript noBox({});
-    form.ScrollBar1->setValue(2000);
-    QTest::mouseClick(form.ButtonStart1, Qt::LeftButton);
-    ASSERT_TRUE(form.Timer1->Enabled());
-    EXPECT_FALSE(form.FieldMouseInput->AcceptsNewInput());
+    form.delayScrollBar->setValue(2000);
+    QTest::mouseClick(form.startButton, Qt::LeftButton);
+    ASSERT_TRUE(form.runTimer->Enabled());
+    EXPECT_FALSE(form.field->MouseInput().AcceptsNewInput());
 
     const Cell cell{14, 9};
     mouse.MoveTo(CellCentre(cell));
@@ -678,8 +687,8 @@ TEST_F(MouseEditTest, FieldTakesNoInputWhileRunning) {
     mouse.Release(Qt::LeftButton);
     EXPECT_EQ(Plane(), std::vector<std::uint8_t>(PlaneSize * PlaneSize, 0));
 
-    QTest::mouseClick(form.ButtonStart1, Qt::LeftButton);
-    ASSERT_FALSE(form.Timer1->Enabled());
+    QTest::mouseClick(form.startButton, Qt::LeftButton);
+    ASSERT_FALSE(form.runTimer->Enabled());
     mouse.MoveTo(CellCentre(cell));
     mouse.Click(Qt::LeftButton);
     EXPECT_EQ(Cells[cell.first][cell.second], 1);
@@ -696,7 +705,7 @@ TEST_F(MouseEditTest, ADragCutOffByTheOpenDialogIsNotJoinedToTheNextDrag) {
     mouse.Press(Qt::LeftButton);
     {
         ModalScript script({[](QWidget* modal) {
-            auto* dialog = test::ExpectModal<QFileDialog>(modal, QStringLiteral("OpenDialog1"));
+            auto* dialog = test::ExpectModal<QFileDialog>(modal, QStringLiteral("OpenDialog"));
             if (dialog == nullptr) return;
             QTest::mouseRelease(dialog->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -704,10 +713,10 @@ TEST_F(MouseEditTest, ADragCutOffByTheOpenDialogIsNotJoinedToTheNextDrag) {
         QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
         script.ExpectAllAnswered();
     }
-    ASSERT_FALSE(FieldInputEnabled) << "the test needs the pause";
+    ASSERT_FALSE(FieldEditsOn()) << "the test needs the pause";
     mouse.MoveTo(QPoint(20, 16));
     mouse.Press(Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return FieldInputEnabled; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
     mouse.MoveTo(QPoint(22, 17));
     mouse.MoveTo(QPoint(23, 18));
     mouse.Release(Qt::LeftButton);
@@ -723,7 +732,7 @@ TEST_F(MouseEditTest, ADragCutOffByTheOpenDialogIsNotJoinedToTheNextDrag) {
 // its button comes up; nothing that starts during the run edits the board.
 TEST_F(MouseEditTest, ALeftDragUnderWayWhenARunStartsPaintsUntilItsRelease) {
     ModalScript noBox({});
-    form.ScrollBar1->setValue(2000);
+    form.delayScrollBar->setValue(2000);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
 
@@ -731,8 +740,8 @@ TEST_F(MouseEditTest, ALeftDragUnderWayWhenARunStartsPaintsUntilItsRelease) {
     mouse.Press(Qt::LeftButton);
     QTest::sendKeyEvent(QTest::Click, &form, static_cast<Qt::Key>(u'С'), QStringLiteral("с"),
                         Qt::AltModifier);
-    ASSERT_TRUE(form.Timer1->Enabled()) << "Alt+С started the run";
-    EXPECT_FALSE(form.FieldMouseInput->AcceptsNewInput());
+    ASSERT_TRUE(form.runTimer->Enabled()) << "Alt+С started the run";
+    EXPECT_FALSE(form.field->MouseInput().AcceptsNewInput());
     mouse.MoveTo(CellCentre(11, 11));
     mouse.MoveTo(CellCentre(12, 10));
     mouse.MoveTo(CellCentre(13, 11));
@@ -752,8 +761,8 @@ TEST_F(MouseEditTest, ALeftDragUnderWayWhenARunStartsPaintsUntilItsRelease) {
     EXPECT_EQ(CellsAt(1), painted);
     ExpectPictureShowsCells();
 
-    QTest::mouseClick(form.ButtonStart1, Qt::LeftButton);
-    ASSERT_FALSE(form.Timer1->Enabled());
+    QTest::mouseClick(form.startButton, Qt::LeftButton);
+    ASSERT_FALSE(form.runTimer->Enabled());
     noBox.ExpectAllAnswered();
 }
 
@@ -763,7 +772,7 @@ TEST_F(MouseEditTest, ALeftDragUnderWayWhenARunStartsPaintsUntilItsRelease) {
 // elsewhere keeps the mouse for what it pressed on.
 TEST_F(MouseEditTest, ARightDragFromOffTheFieldEditsOnceItIsOverTheBoard) {
     const auto fieldPoint = [this](QWidget* widget) {
-        return form.Field->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+        return form.field->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
     };
     struct Case {
         const char* what;
@@ -773,18 +782,18 @@ TEST_F(MouseEditTest, ARightDragFromOffTheFieldEditsOnceItIsOverTheBoard) {
     };
     const Case cases[] = {
         {"right from the background", QPoint(692, 480), Qt::RightButton, true},
-        {"right from a button", fieldPoint(form.ButtonClear1), Qt::RightButton, true},
-        {"right from the delay box", fieldPoint(form.EditDelay1), Qt::RightButton, true},
+        {"right from a button", fieldPoint(form.clearButton), Qt::RightButton, true},
+        {"right from the delay box", fieldPoint(form.delayBox), Qt::RightButton, true},
         {"left from the background", QPoint(692, 480), Qt::LeftButton, false},
-        {"left from a button", fieldPoint(form.ButtonClear1), Qt::LeftButton, false},
+        {"left from a button", fieldPoint(form.clearButton), Qt::LeftButton, false},
     };
     const std::vector<Cell> path = {{36, 10}, {35, 11}, {34, 10}, {33, 11}, {32, 11}};
     const Cell released = path.back();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        ASSERT_FALSE(form.Field->rect().contains(test.start));
+        ASSERT_FALSE(form.field->rect().contains(test.start));
         FillBoard();
-        form.DrawAllCells();
+        form.field->ShowBoard();
         std::set<Cell> killed;
         if (test.edits) killed.insert(path.begin(), path.end());
 
@@ -846,13 +855,13 @@ TEST_F(MouseEditTest, APressThatClosesAPopupEditsNothing) {
         const std::uint8_t state = test.button == Qt::RightButton ? 1 : 0;
         Cells[pressed.first][pressed.second] = state;
         for (const Cell& cell : passed) Cells[cell.first][cell.second] = state;
-        form.DrawAllCells();
+        form.field->ShowBoard();
         const std::set<Cell> before = CellsAt(1);
 
         if (std::string(test.popup) == "menu") {
-            form.File1->popup(form.mapToGlobal(QPoint(0, 0)));
+            form.fileMenu->popup(form.mapToGlobal(QPoint(0, 0)));
         } else {
-            form.ComboBox2->showPopup();
+            form.ruleSelectors[1]->showPopup();
         }
         QWidget* popup = QApplication::activePopupWidget();
         ASSERT_NE(popup, nullptr);
@@ -860,7 +869,7 @@ TEST_F(MouseEditTest, APressThatClosesAPopupEditsNothing) {
         if (test.grabbed) {
             QWindow* window = popup->window()->windowHandle();
             QTest::mousePress(window, test.button, {},
-                              window->mapFromGlobal(form.Field->mapToGlobal(CellCentre(pressed))));
+                              window->mapFromGlobal(form.field->mapToGlobal(CellCentre(pressed))));
         } else {
             mouse.Press(test.button);
         }

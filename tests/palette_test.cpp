@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/board.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldcolours.h"
 
@@ -88,17 +88,17 @@ class PaletteTest : public ::testing::Test {
         original_ = QApplication::palette();
         windows.form1->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.form1.get()));
-        windows.form1->Help1->trigger();
+        windows.form1->helpAction->trigger();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.form2.get()));
     }
     void TearDown() override { QApplication::setPalette(original_); }
 
     Seen Look() {
         QApplication::processEvents();
-        TForm1& main = *windows.form1;
-        TForm2& help = *windows.form2;
-        const QImage field = main.Field->Image();
-        const QImage samples = help.PaintBox1->Image();
+        MainWindow& main = *windows.form1;
+        HelpWindow& help = *windows.form2;
+        const QImage field = main.field->Image();
+        const QImage samples = help.sampleCells->Image();
         Seen seen{};
         // Cell (4, 4) dead and (2, 2) live: their middles; the lattice's connecting line of row 5
         // between columns 6 and 8 at (117, 112); the frame's top row.
@@ -121,7 +121,7 @@ class PaletteTest : public ::testing::Test {
 
 TEST_F(PaletteTest, UnderEveryPaletteTheBoardAndTheSamplesStandThreeToOne) {
     Cells[2][2] = 1;
-    windows.form1->DrawAllCells();
+    windows.form1->field->ShowBoard();
     for (const PaletteCase& c : Cases) {
         SCOPED_TRACE(c.name);
         // As a desktop hands over its palette: while the windows are up.
@@ -152,7 +152,7 @@ TEST_F(PaletteTest, UnderEveryPaletteTheBoardAndTheSamplesStandThreeToOne) {
 
 TEST_F(PaletteTest, TheDefaultPaletteGivesTheClassicPicture) {
     Cells[2][2] = 1;
-    windows.form1->DrawAllCells();
+    windows.form1->field->ShowBoard();
     // Also after another palette came and went.
     for (const bool detour : {false, true}) {
         SCOPED_TRACE(detour ? "after a dark palette" : "at start");

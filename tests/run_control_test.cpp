@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "core/board.h"
-#include "platform/field/fieldinput.h"
 #include "platform/controls/fittinglabel.h"
-#include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
+#include "platform/field/fieldinput.h"
+#include "platform/field/imagecanvas.h"
 #include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/fieldpaint.h"
@@ -82,21 +82,21 @@ void PrintTo(const Controls& c, std::ostream* os) {
         << ", help menu " << c.helpMenu << ", exit " << c.exit << "}";
 }
 
-Controls ReadControls(TForm1& form) {
+Controls ReadControls(MainWindow& form) {
     Controls c;
-    c.startCaption = form.ButtonStart1->text();
-    c.step = form.ButtonStep1->isEnabled();
-    c.clear = form.ButtonClear1->isEnabled();
-    c.random = form.ButtonRandom1->isEnabled();
-    c.field = form.FieldMouseInput->AcceptsNewInput();
-    const auto boxes = form.RuleBoxes();
+    c.startCaption = form.startButton->text();
+    c.step = form.stepButton->isEnabled();
+    c.clear = form.clearButton->isEnabled();
+    c.random = form.randomButton->isEnabled();
+    c.field = form.field->MouseInput().AcceptsNewInput();
+    const auto boxes = form.ruleSelectors;
     for (std::size_t k = 0; k < boxes.size(); ++k) c.ruleBoxes[k] = boxes[k]->isEnabled();
-    c.open = form.Open1->isEnabled();
-    c.save = form.Save1->isEnabled();
-    c.scrollBar = form.ScrollBar1->isEnabled();
-    c.helpMenu = form.HelpMain->menuAction()->isEnabled() && form.Help1->isEnabled() &&
-                 form.About1->isEnabled();
-    c.exit = form.Exit1->isEnabled() && form.File1->menuAction()->isEnabled();
+    c.open = form.openAction->isEnabled();
+    c.save = form.saveAction->isEnabled();
+    c.scrollBar = form.delayScrollBar->isEnabled();
+    c.helpMenu = form.helpMenu->menuAction()->isEnabled() && form.helpAction->isEnabled() &&
+                 form.aboutAction->isEnabled();
+    c.exit = form.exitAction->isEnabled() && form.fileMenu->menuAction()->isEnabled();
     return c;
 }
 
@@ -119,13 +119,13 @@ QPoint CellCentre(std::int32_t column, std::int32_t row) {
 }
 
 // True when every visible cell on the field shows the colour of its state in Cells.
-bool PictureShowsCells(TForm1& form) {
-    const QImage& image = form.Field->Image();
-    const QColor dead = form.DeadColor();
+bool PictureShowsCells(MainWindow& form) {
+    const QImage& image = form.field->Image();
+    const QColor dead = DeadColour(form);
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
-            const QPoint p = form.Field->ImagePixel(CellCentre(c, r));
+            const QPoint p = form.field->ImagePixel(CellCentre(c, r));
             const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : dead;
             if (image.pixelColor(p) != want) return false;
         }
@@ -155,13 +155,13 @@ struct WarningSeen {
 };
 
 // Records the warning and the program around it, keeps the box open for `hold`, then presses OK.
-ModalScript::Step AnswerWarning(TForm1& form, WarningSeen* seen,
+ModalScript::Step AnswerWarning(MainWindow& form, WarningSeen* seen,
                                 std::chrono::milliseconds hold = 0ms) {
     return [&form, seen, hold](QWidget* modal) {
         seen->at = Clock::now();
         seen->controls = ReadControls(form);
-        seen->timer1 = form.Timer1->Enabled();
-        seen->label = form.Iter1->text();
+        seen->timer1 = form.runTimer->Enabled();
+        seen->label = form.generationLabel->text();
         seen->generation = Generation;
         seen->pictureShowsCells = PictureShowsCells(form);
         auto answer = [modal, seen] {
@@ -183,14 +183,14 @@ class RunControlTest : public ::testing::Test {
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         // Note the time of every tick before the program's own handler does all the work.
-        QObject::disconnect(form.Timer1, &Timer::Tick, &form, nullptr);
-        QObject::connect(form.Timer1, &Timer::Tick, &form, [this] {
+        QObject::disconnect(form.runTimer, &Timer::Tick, &form, nullptr);
+        QObject::connect(form.runTimer, &Timer::Tick, &form, [this] {
             ticks.push_back(Clock::now());
-            form.Timer1Timer();
+            form.RunTick();
         });
     }
 
-    void TearDown() override { form.Timer1->SetEnabled(false); }
+    void TearDown() override { form.runTimer->SetEnabled(false); }
 
     void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -208,8 +208,8 @@ class RunControlTest : public ::testing::Test {
     }
 
     void SetDelay(int milliseconds) {
-        form.ScrollBar1->setValue(milliseconds);
-        ASSERT_EQ(form.Timer1->Interval(), milliseconds);
+        form.delayScrollBar->setValue(milliseconds);
+        ASSERT_EQ(form.runTimer->Interval(), milliseconds);
     }
 
     // Sets the delay and presses "&Старт" on the idle board; returns when it was pressed.
@@ -217,8 +217,8 @@ class RunControlTest : public ::testing::Test {
         SetDelay(delay);
         EXPECT_EQ(ReadControls(form), Idle) << "a run starts from the idle state";
         const Clock::time_point pressed = Clock::now();
-        Click(form.ButtonStart1);
-        EXPECT_TRUE(form.Timer1->Enabled());
+        Click(form.startButton);
+        EXPECT_TRUE(form.runTimer->Enabled());
         return pressed;
     }
 
@@ -229,47 +229,47 @@ class RunControlTest : public ::testing::Test {
     }
 
     ProgramWindows windows;
-    TForm1& form = *windows.form1;
+    MainWindow& form = *windows.form1;
     std::vector<Clock::time_point> ticks;
 };
 
 TEST_F(RunControlTest, StartAndStopSwitchTheControlsAndKeepTheBoard) {
     ModalScript noBox({});
     EXPECT_EQ(ReadControls(form), Idle);
-    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_FALSE(form.runTimer->Enabled());
 
     RandomFill(12345);
     Generation = 5;
     form.ShowGeneration();
-    form.DrawAllCells();
+    form.field->ShowBoard();
     const auto board = Plane();
     auto expectKept = [&] {
         EXPECT_EQ(Plane(), board);
         EXPECT_EQ(Generation, 5u);
-        EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: 5"));
+        EXPECT_EQ(form.generationLabel->text(), QStringLiteral("Поколение: 5"));
     };
 
     StartRun(2000);
     EXPECT_EQ(ReadControls(form), Running);
-    EXPECT_TRUE(form.Timer1->Enabled());
+    EXPECT_TRUE(form.runTimer->Enabled());
     expectKept();
 
     // The disabled buttons do nothing; help and the delay stay usable.
-    Click(form.ButtonStep1);
-    Click(form.ButtonClear1);
-    Click(form.ButtonRandom1);
+    Click(form.stepButton);
+    Click(form.clearButton);
+    Click(form.randomButton);
     expectKept();
-    form.Help1->trigger();
-    EXPECT_TRUE(Form2->isVisible());
-    form.ScrollBar1->setFocus();
-    QTest::keyClick(form.ScrollBar1, Qt::Key_Up);
-    EXPECT_EQ(form.EditDelay1->text(), QStringLiteral("1999"));
-    EXPECT_EQ(form.Timer1->Interval(), 1999);
-    EXPECT_TRUE(form.Timer1->Enabled());
+    form.helpAction->trigger();
+    EXPECT_TRUE(windows.form2->isVisible());
+    form.delayScrollBar->setFocus();
+    QTest::keyClick(form.delayScrollBar, Qt::Key_Up);
+    EXPECT_EQ(form.delayBox->text(), QStringLiteral("1999"));
+    EXPECT_EQ(form.runTimer->Interval(), 1999);
+    EXPECT_TRUE(form.runTimer->Enabled());
 
-    Click(form.ButtonStart1);
+    Click(form.startButton);
     EXPECT_EQ(ReadControls(form), Idle);
-    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_FALSE(form.runTimer->Enabled());
     expectKept();
     EXPECT_TRUE(ticks.empty());
 }
@@ -285,45 +285,45 @@ TEST_F(RunControlTest, AltEsStartsAndStopsTheRunFromAnyControl) {
         QTest::sendKeyEvent(QTest::Click, focus, static_cast<Qt::Key>(u'С'), QStringLiteral("с"),
                             Qt::AltModifier);
     };
-    QLineEdit* const lineEdit = form.ComboBox4->lineEdit();
+    QLineEdit* const lineEdit = form.ruleSelectors[3]->lineEdit();
     const QString text = lineEdit->text();
 
     altEs(lineEdit);
     EXPECT_EQ(ReadControls(form), Running);
-    EXPECT_TRUE(form.Timer1->Enabled());
+    EXPECT_TRUE(form.runTimer->Enabled());
     EXPECT_EQ(lineEdit->text(), text);
-    EXPECT_FALSE(form.HelpMain->isVisible());
+    EXPECT_FALSE(form.helpMenu->isVisible());
 
-    altEs(form.ScrollBar1);
+    altEs(form.delayScrollBar);
     EXPECT_EQ(ReadControls(form), Idle);
-    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_FALSE(form.runTimer->Enabled());
 
-    altEs(form.ButtonClear1);
+    altEs(form.clearButton);
     EXPECT_EQ(ReadControls(form), Running);
     altEs(lineEdit);
     EXPECT_EQ(ReadControls(form), Idle);
     EXPECT_EQ(lineEdit->text(), text);
-    EXPECT_EQ(form.ComboBox4->ItemIndex(), DefaultRules[3]);
+    EXPECT_EQ(form.ruleSelectors[3]->ItemIndex(), DefaultRules[3]);
     EXPECT_TRUE(ticks.empty());
 }
 
 TEST_F(RunControlTest, CreatingTheWindowReadsTheSelectorsIntoTheRules) {
     std::fill(std::begin(Rules), std::end(Rules), 7);
-    TForm1 another;
+    MainWindow another;
     EXPECT_EQ(std::vector<std::int32_t>(std::begin(Rules), std::end(Rules)),
               std::vector<std::int32_t>(std::begin(DefaultRules), std::end(DefaultRules)));
 }
 
 TEST_F(RunControlTest, StepCountsEveryGenerationAndWarnsWhenNothingChanged) {
     Cells[10][10] = 1;  // alone, it dies by the default rules
-    form.DrawAllCells();
+    form.field->ShowBoard();
     {
         ModalScript noBox({});
-        Click(form.ButtonStep1);
+        Click(form.stepButton);
         noBox.ExpectAllAnswered();
     }
     EXPECT_EQ(Generation, 1u);
-    EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: 1"));
+    EXPECT_EQ(form.generationLabel->text(), QStringLiteral("Поколение: 1"));
     EXPECT_EQ(Cells[10][10], 0);
     EXPECT_TRUE(PictureShowsCells(form));
     EXPECT_EQ(ReadControls(form), Idle);
@@ -332,7 +332,7 @@ TEST_F(RunControlTest, StepCountsEveryGenerationAndWarnsWhenNothingChanged) {
     for (std::uint64_t generation : {2u, 3u}) {
         WarningSeen seen;
         ModalScript script({AnswerWarning(form, &seen)});
-        Click(form.ButtonStep1);
+        Click(form.stepButton);
         script.ExpectAllAnswered();
         ExpectStoppedWarning(seen.box);
         const QString label = QStringLiteral("Поколение: %1").arg(generation);
@@ -340,9 +340,9 @@ TEST_F(RunControlTest, StepCountsEveryGenerationAndWarnsWhenNothingChanged) {
         EXPECT_EQ(seen.controls, Idle);
         EXPECT_FALSE(seen.timer1);
         EXPECT_EQ(Generation, generation);
-        EXPECT_EQ(form.Iter1->text(), label);
+        EXPECT_EQ(form.generationLabel->text(), label);
         EXPECT_EQ(ReadControls(form), Idle);
-        EXPECT_FALSE(form.Timer1->Enabled());
+        EXPECT_FALSE(form.runTimer->Enabled());
     }
     EXPECT_TRUE(ticks.empty());
 }
@@ -350,28 +350,28 @@ TEST_F(RunControlTest, StepCountsEveryGenerationAndWarnsWhenNothingChanged) {
 TEST_F(RunControlTest, ClearAndRandomStartTheCountAgain) {
     struct Case {
         const char* what;
-        QPushButton* TForm1::*button;
+        QPushButton* MainWindow::*button;
     };
     for (const Case& test :
-         {Case{"clear", &TForm1::ButtonClear1}, Case{"random", &TForm1::ButtonRandom1}}) {
+         {Case{"clear", &MainWindow::clearButton}, Case{"random", &MainWindow::randomButton}}) {
         SCOPED_TRACE(test.what);
         ModalScript noBox({});
         RandomFill(7);
         Cells[5][RowCount] = 1;  // a live cell in the hidden row under the board
         Generation = 41;
         form.ShowGeneration();
-        form.DrawAllCells();
+        form.field->ShowBoard();
         const auto before = Plane();
 
         Click(form.*test.button);
         EXPECT_EQ(Generation, 0u);
-        EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: 0"));
+        EXPECT_EQ(form.generationLabel->text(), QStringLiteral("Поколение: 0"));
         EXPECT_TRUE(PictureShowsCells(form));
         int live = 0;
         for (std::int32_t c = 0; c <= ColumnCount; ++c) {
             for (std::int32_t r = 0; r < RowCountWithHidden; ++r) live += Cells[c][r];
         }
-        if (test.button == &TForm1::ButtonClear1) {
+        if (test.button == &MainWindow::clearButton) {
             EXPECT_EQ(live, 0);
         } else {
             EXPECT_NE(Plane(), before);
@@ -384,11 +384,11 @@ TEST_F(RunControlTest, ClearAndRandomStartTheCountAgain) {
 }
 
 TEST_F(RunControlTest, FirstGenerationComesOneDelayAfterStart) {
-    ASSERT_EQ(form.Timer1->Interval(), 200);
+    ASSERT_EQ(form.runTimer->Interval(), 200);
     WarningSeen seen;
     ModalScript script({AnswerWarning(form, &seen)});
     const Clock::time_point start = StartRun(200);
-    EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: "));
+    EXPECT_EQ(form.generationLabel->text(), QStringLiteral("Поколение: "));
     EXPECT_EQ(Generation, 0u);
 
     ASSERT_TRUE(WaitForAnswers(script, 1, 2000ms)) << "no generation within 2 s of a 200 ms delay";
@@ -398,12 +398,12 @@ TEST_F(RunControlTest, FirstGenerationComesOneDelayAfterStart) {
     EXPECT_EQ(seen.generation, 1u);
     EXPECT_EQ(seen.label, QStringLiteral("Поколение: 1"));
     EXPECT_EQ(ReadControls(form), Idle);
-    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_FALSE(form.runTimer->Enabled());
 }
 
 TEST_F(RunControlTest, RunStopsByItselfWithTheWarning) {
     Cells[20][13] = 1;  // dies in the first generation; the second changes nothing
-    form.DrawAllCells();
+    form.field->ShowBoard();
     WarningSeen seen;
     // Held open for ten delays: no tick may come while the box is shown.
     ModalScript script({AnswerWarning(form, &seen, 100ms)});
@@ -423,7 +423,7 @@ TEST_F(RunControlTest, RunStopsByItselfWithTheWarning) {
     EXPECT_EQ(ticks.size(), 2u);
     EXPECT_EQ(Generation, 2u);
     EXPECT_EQ(ReadControls(form), Idle);
-    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_FALSE(form.runTimer->Enabled());
 }
 
 // At 1 ms the ticks come eight a wake-up: the one whose generation changes nothing still ends
@@ -432,7 +432,7 @@ TEST_F(RunControlTest, RunStopsByItselfWithTheWarning) {
 TEST_F(RunControlTest, AtOneMillisecondTheRunStopsAtTheGenerationThatChangedNothing) {
     Cells[20][13] = 1;
     Cells[5][5] = 1;
-    form.DrawAllCells();
+    form.field->ShowBoard();
     WarningSeen seen;
     ModalScript script({AnswerWarning(form, &seen, 20ms)});
     StartRun(1);
@@ -449,9 +449,9 @@ TEST_F(RunControlTest, AtOneMillisecondTheRunStopsAtTheGenerationThatChangedNoth
 // Counts the field's repaints and, between two of them, how often the cells held back were drawn.
 class FramesOfTheField : public QObject {
   public:
-    explicit FramesOfTheField(PaintBox* field) {
+    explicit FramesOfTheField(CanvasWidget* field) {
         field->installEventFilter(this);
-        connect(field, &PaintBox::PendingDrawn, this, [this] {
+        connect(field, &CanvasWidget::PendingDrawn, this, [this] {
             ++drawings;
             ++sinceRepaint;
             mostBetweenRepaints = std::max(mostBetweenRepaints, sinceRepaint);
@@ -474,13 +474,13 @@ class FramesOfTheField : public QObject {
 // held back are drawn at most once between two repaints of the field, just before the repaint.
 TEST_F(RunControlTest, AtOneMillisecondTheHeldBackCellsAreDrawnOncePerRepaint) {
     RandomFill(1);
-    form.DrawAllCells();
+    form.field->ShowBoard();
     QTest::qWait(50);
-    FramesOfTheField frames(form.Field);
+    FramesOfTheField frames(form.field);
     StartEndlessRun(1);
     ASSERT_TRUE(WaitForTicks(300, 20000ms));
     ASSERT_TRUE(QTest::qWaitFor([&] { return frames.repaints >= 10; }, 20000));
-    Click(form.ButtonStart1);
+    Click(form.startButton);
     EXPECT_GT(frames.drawings, 0);
     EXPECT_EQ(frames.mostBetweenRepaints, 1)
         << frames.drawings << " drawings of held-back cells for " << frames.repaints << " repaints";
@@ -489,19 +489,19 @@ TEST_F(RunControlTest, AtOneMillisecondTheHeldBackCellsAreDrawnOncePerRepaint) {
 
 // Whether the window's backing store, the picture handed to the window system, shows every
 // visible cell in the colour of its state.
-bool ScreenShowsCells(TForm1& form) {
+bool ScreenShowsCells(MainWindow& form) {
     QPaintDevice* device = form.backingStore()->paintDevice();
     if (device->devType() != QInternal::Image) return false;
     const QImage& shown = *static_cast<QImage*>(device);
-    const double ratio = form.Field->Ratio();
-    const QPoint origin = form.Field->mapTo(&form, QPoint(0, 0));
+    const double ratio = form.field->Ratio();
+    const QPoint origin = form.field->mapTo(&form, QPoint(0, 0));
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
             const QPoint at = origin + CellCentre(c, r);
             const QPoint p(static_cast<int>(ToBuffer(at.x(), ratio)),
                            static_cast<int>(ToBuffer(at.y(), ratio)));
-            const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : form.DeadColor();
+            const QColor want = Cells[c][r] != 0 ? ToQColor(clGreen) : DeadColour(form);
             if (shown.pixelColor(p) != want) return false;
         }
     }
@@ -511,7 +511,7 @@ bool ScreenShowsCells(TForm1& form) {
 // Notes, when a message box is shown, whether the main window's screen shows the board.
 class ScreenAtBox : public QObject {
   public:
-    explicit ScreenAtBox(TForm1& form) : form_(form) { qApp->installEventFilter(this); }
+    explicit ScreenAtBox(MainWindow& form) : form_(form) { qApp->installEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) != nullptr) {
             shown.push_back(ScreenShowsCells(form_));
@@ -521,7 +521,7 @@ class ScreenAtBox : public QObject {
     std::vector<bool> shown;
 
   private:
-    TForm1& form_;
+    MainWindow& form_;
 };
 
 TEST_F(RunControlTest, TheLastGenerationIsOnTheScreenWhenTheWarningOpens) {
@@ -536,7 +536,7 @@ TEST_F(RunControlTest, TheLastGenerationIsOnTheScreenWhenTheWarningOpens) {
     ModalScript script({AnswerMessageBox(&seen)});
     Cells[20][13] = 1;
     test::DrawFieldCell(form, 20, 13);
-    form.ButtonStep1Click();
+    form.Step();
     EXPECT_TRUE(seen.shown);
     ASSERT_EQ(screen.shown.size(), 1u);
     EXPECT_TRUE(screen.shown[0]) << "the box opened over an older picture";
@@ -569,13 +569,13 @@ TEST_F(RunControlTest, StopKeepsTheBoardAndTheCountGoesOnFromThere) {
     ModalScript noBox({});
     StartEndlessRun(20);
     ASSERT_TRUE(WaitForTicks(3, 5000ms));
-    Click(form.ButtonStart1);
+    Click(form.startButton);
     ASSERT_EQ(ReadControls(form), Idle);
     const std::size_t ticked = ticks.size();
     const std::uint64_t generation = Generation;
     const auto board = Plane();
     EXPECT_EQ(generation, ticked);
-    EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: %1").arg(generation));
+    EXPECT_EQ(form.generationLabel->text(), QStringLiteral("Поколение: %1").arg(generation));
 
     QTest::qWait(100);
     EXPECT_EQ(ticks.size(), ticked);
@@ -585,9 +585,9 @@ TEST_F(RunControlTest, StopKeepsTheBoardAndTheCountGoesOnFromThere) {
 
     StartRun(20);
     ASSERT_TRUE(WaitForTicks(ticked + 1, 5000ms));
-    Click(form.ButtonStart1);
+    Click(form.startButton);
     EXPECT_EQ(Generation, generation + (ticks.size() - ticked));
-    EXPECT_EQ(form.Iter1->text(), QStringLiteral("Поколение: %1").arg(Generation));
+    EXPECT_EQ(form.generationLabel->text(), QStringLiteral("Поколение: %1").arg(Generation));
     noBox.ExpectAllAnswered();
 }
 
@@ -600,10 +600,10 @@ TEST_F(RunControlTest, ScrollBarKeepsTheDelayWithinBounds) {
                           {2000, 2000}, {2001, 2000}, {100000, 2000}, {200, 200}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.set);
-        form.ScrollBar1->setValue(test.set);
-        EXPECT_EQ(form.ScrollBar1->value(), test.delay);
-        EXPECT_EQ(form.EditDelay1->text(), QString::number(test.delay));
-        EXPECT_EQ(form.Timer1->Interval(), test.delay);
+        form.delayScrollBar->setValue(test.set);
+        EXPECT_EQ(form.delayScrollBar->value(), test.delay);
+        EXPECT_EQ(form.delayBox->text(), QString::number(test.delay));
+        EXPECT_EQ(form.runTimer->Interval(), test.delay);
     }
 }
 
@@ -616,13 +616,13 @@ TEST_F(RunControlTest, ScrollBarFollowsTheKeyboard) {
                           {Qt::Key_PageDown, 200}, {Qt::Key_PageUp, 199}, {Qt::Key_Home, 1},
                           {Qt::Key_Up, 1},         {Qt::Key_End, 2000},   {Qt::Key_Down, 2000},
                           {Qt::Key_Left, 1999},    {Qt::Key_Left, 1998},  {Qt::Key_Right, 1999}};
-    form.ScrollBar1->setFocus();
+    form.delayScrollBar->setFocus();
     for (const Case& test : cases) {
         SCOPED_TRACE(QKeySequence(test.key).toString().toStdString());
-        QTest::keyClick(form.ScrollBar1, test.key);
-        EXPECT_EQ(form.ScrollBar1->value(), test.delay);
-        EXPECT_EQ(form.EditDelay1->text(), QString::number(test.delay));
-        EXPECT_EQ(form.Timer1->Interval(), test.delay);
+        QTest::keyClick(form.delayScrollBar, test.key);
+        EXPECT_EQ(form.delayScrollBar->value(), test.delay);
+        EXPECT_EQ(form.delayBox->text(), QString::number(test.delay));
+        EXPECT_EQ(form.runTimer->Interval(), test.delay);
     }
 }
 
@@ -647,10 +647,10 @@ TEST_F(RunControlTest, NewDelayWhileRunningRestartsTheWait) {
         QTest::qWait(static_cast<int>(test.changeAt.count()));
         ASSERT_TRUE(ticks.empty()) << "the test stalled past the first delay";
         const Clock::time_point change = Clock::now();
-        form.ScrollBar1->setValue(test.after);
-        EXPECT_EQ(form.EditDelay1->text(), QString::number(test.after));
-        EXPECT_EQ(form.Timer1->Interval(), test.after);
-        EXPECT_TRUE(form.Timer1->Enabled());
+        form.delayScrollBar->setValue(test.after);
+        EXPECT_EQ(form.delayBox->text(), QString::number(test.after));
+        EXPECT_EQ(form.runTimer->Interval(), test.after);
+        EXPECT_TRUE(form.runTimer->Enabled());
 
         ASSERT_TRUE(WaitForAnswers(script, 1, std::max(5 * test.after, 1000) * 1ms));
         ASSERT_EQ(ticks.size(), 1u);
@@ -669,12 +669,12 @@ TEST_F(RunControlTest, NewDelayWhileRunningChangesThePace) {
 
     const Clock::time_point change = Clock::now();
     const std::size_t before = ticks.size();
-    form.ScrollBar1->setValue(300);
-    EXPECT_EQ(form.EditDelay1->text(), QStringLiteral("300"));
+    form.delayScrollBar->setValue(300);
+    EXPECT_EQ(form.delayBox->text(), QStringLiteral("300"));
     ASSERT_TRUE(WaitForTicks(before + 2, 5000ms));
     EXPECT_GE(Ms(ticks[before] - change), 150);
     EXPECT_GE(Ms(ticks[before + 1] - ticks[before]), 150);
-    Click(form.ButtonStart1);
+    Click(form.startButton);
     EXPECT_EQ(Generation, ticks.size());
     noBox.ExpectAllAnswered();
 }
@@ -691,11 +691,11 @@ TEST_F(RunControlTest, GenerationGoesPastThirtyTwoBits) {
         Generation = test.before;
         WarningSeen seen;
         ModalScript script({AnswerWarning(form, &seen)});
-        Click(form.ButtonStep1);
+        Click(form.stepButton);
         script.ExpectAllAnswered();
         EXPECT_EQ(Generation, test.before + 1);
         EXPECT_EQ(seen.label, QString::fromUtf8(test.label));
-        EXPECT_EQ(form.Iter1->text(), QString::fromUtf8(test.label));
+        EXPECT_EQ(form.generationLabel->text(), QString::fromUtf8(test.label));
     }
 }
 
@@ -711,9 +711,9 @@ void Type(RuleSelector* box, const QString& text) {
     }
 }
 
-std::vector<std::int32_t> ShownRules(TForm1& form) {
+std::vector<std::int32_t> ShownRules(MainWindow& form) {
     std::vector<std::int32_t> shown;
-    for (RuleSelector* box : form.RuleBoxes()) shown.push_back(box->currentIndex());
+    for (RuleSelector* box : form.ruleSelectors) shown.push_back(box->currentIndex());
     return shown;
 }
 
@@ -721,33 +721,33 @@ TEST_F(RunControlTest, RuleSelectionFromCodeReportsNothing) {
     std::fill(std::begin(Rules), std::end(Rules), 7);
     const std::vector<std::int32_t> junk(RuleCount, 7);
 
-    form.ComboBox3->SetItemIndex(2);
+    form.ruleSelectors[2]->SetItemIndex(2);
     EXPECT_EQ(RuleTable(), junk);
-    EXPECT_EQ(form.ComboBox3->ItemIndex(), 2);
-    EXPECT_EQ(form.ComboBox3->currentText(), QStringLiteral("Рождение"));
+    EXPECT_EQ(form.ruleSelectors[2]->ItemIndex(), 2);
+    EXPECT_EQ(form.ruleSelectors[2]->currentText(), QStringLiteral("Рождение"));
 
-    form.ComboBox4->SetItemIndex(3);  // no such item: none selected
+    form.ruleSelectors[3]->SetItemIndex(3);  // no such item: none selected
     EXPECT_EQ(RuleTable(), junk);
-    EXPECT_EQ(form.ComboBox4->ItemIndex(), -1);
-    EXPECT_EQ(form.ComboBox4->currentIndex(), -1);
+    EXPECT_EQ(form.ruleSelectors[3]->ItemIndex(), -1);
+    EXPECT_EQ(form.ruleSelectors[3]->currentIndex(), -1);
 
-    form.ComboBox5->setCurrentIndex(0);
+    form.ruleSelectors[4]->setCurrentIndex(0);
     EXPECT_EQ(RuleTable(), junk);
-    EXPECT_EQ(form.ComboBox5->ItemIndex(), 0) << "the selector reads what it shows";
+    EXPECT_EQ(form.ruleSelectors[4]->ItemIndex(), 0) << "the selector reads what it shows";
 }
 
 TEST_F(RunControlTest, TypingInARuleSelectorLeavesNoItemSelected) {
     Rules[5] = 7;
-    Type(form.ComboBox2, QStringLiteral("ab"));
-    EXPECT_EQ(form.ComboBox2->ItemIndex(), -1);
+    Type(form.ruleSelectors[1], QStringLiteral("ab"));
+    EXPECT_EQ(form.ruleSelectors[1]->ItemIndex(), -1);
     EXPECT_EQ(RuleTable(), (std::vector<std::int32_t>{1, -1, 0, 2, 2, 1, 1}))
         << "typing re-reads all seven selectors";
 
     // Even the exact text of an item is typed text, not a choice.
-    form.ComboBox6->lineEdit()->selectAll();
-    Type(form.ComboBox6, QStringLiteral("Рождение"));
-    EXPECT_EQ(form.ComboBox6->currentText(), QStringLiteral("Рождение"));
-    EXPECT_EQ(form.ComboBox6->ItemIndex(), -1);
+    form.ruleSelectors[5]->lineEdit()->selectAll();
+    Type(form.ruleSelectors[5], QStringLiteral("Рождение"));
+    EXPECT_EQ(form.ruleSelectors[5]->currentText(), QStringLiteral("Рождение"));
+    EXPECT_EQ(form.ruleSelectors[5]->ItemIndex(), -1);
     EXPECT_EQ(Rules[5], -1);
     EXPECT_EQ(Rules[1], -1);
 }
@@ -777,22 +777,22 @@ TEST_F(RunControlTest, ChoosingAnItemReReadsAllSevenRules) {
     const Case cases[] = {{"drop-down list", ChooseInPopup}, {"keyboard", ChooseWithKeyboard}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.way);
-        const auto boxes = form.RuleBoxes();
+        const auto boxes = form.ruleSelectors;
         for (int k = 0; k < RuleCount; ++k) boxes[k]->SetItemIndex(DefaultRules[k]);
         std::copy(std::begin(DefaultRules), std::end(DefaultRules), std::begin(Rules));
-        Type(form.ComboBox4, QStringLiteral("x"));  // reads -1
-        Rules[5] = 7;                               // changed behind the selectors' back
-        form.ComboBox7->setCurrentIndex(2);         // from code: reports nothing
+        Type(form.ruleSelectors[3], QStringLiteral("x"));  // reads -1
+        Rules[5] = 7;                                      // changed behind the selectors' back
+        form.ruleSelectors[6]->setCurrentIndex(2);         // from code: reports nothing
         ASSERT_EQ(RuleTable(), (std::vector<std::int32_t>{1, 1, 0, -1, 2, 7, 1}));
 
-        test.choose(form.ComboBox1, 2);
-        EXPECT_EQ(form.ComboBox1->ItemIndex(), 2);
-        EXPECT_EQ(form.ComboBox1->currentText(), QStringLiteral("Рождение"));
+        test.choose(form.ruleSelectors[0], 2);
+        EXPECT_EQ(form.ruleSelectors[0]->ItemIndex(), 2);
+        EXPECT_EQ(form.ruleSelectors[0]->currentText(), QStringLiteral("Рождение"));
         EXPECT_EQ(RuleTable(), (std::vector<std::int32_t>{2, 1, 0, -1, 2, 1, 2}));
 
         // Choosing an item in the selector typed in gives it an item again.
-        test.choose(form.ComboBox4, 0);
-        EXPECT_EQ(form.ComboBox4->ItemIndex(), 0);
+        test.choose(form.ruleSelectors[3], 0);
+        EXPECT_EQ(form.ruleSelectors[3]->ItemIndex(), 0);
         EXPECT_EQ(RuleTable(), (std::vector<std::int32_t>{2, 1, 0, 0, 2, 1, 2}));
         EXPECT_EQ(RuleTable(), ShownRules(form));
     }

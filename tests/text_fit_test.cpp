@@ -29,12 +29,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/board.h"
 #include "platform/controls/fittinglabel.h"
-#include "platform/style/formstyle.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/style/formstyle.h"
 #include "tests/widget_helpers.h"
 
 namespace hexlife {
@@ -98,33 +99,39 @@ int InkOutside(const QFont& font, QRect place, int alignment, const QString& tex
 std::vector<ControlRow> ControlsWithText() {
     // clang-format off
     std::vector<ControlRow> rows = {
-        {Window::Main,  "Rules1",        Kind::GroupBox},
-        {Window::Main,  "ButtonStart1",  Kind::Button},
-        {Window::Main,  "ButtonStep1",   Kind::Button},
-        {Window::Main,  "ButtonClear1",  Kind::Button},
-        {Window::Main,  "ButtonRandom1", Kind::Button},
-        {Window::Main,  "LabelDelay",    Kind::Label},
-        {Window::Main,  "Iter1",         Kind::Label},
-        {Window::Main,  "MainMenu1",     Kind::MenuBar},
-        {Window::Main,  "File1",         Kind::Menu},
-        {Window::Main,  "HelpMain",      Kind::Menu},
-        {Window::Help,  "Button1",       Kind::Button},
-        {Window::About, "Button1",       Kind::Button},
+        {Window::Main,  "RulesGroup",        Kind::GroupBox},
+        {Window::Main,  "StartButton",  Kind::Button},
+        {Window::Main,  "StepButton",   Kind::Button},
+        {Window::Main,  "ClearButton",  Kind::Button},
+        {Window::Main,  "RandomButton", Kind::Button},
+        {Window::Main,  "DelayLabel",    Kind::Label},
+        {Window::Main,  "GenerationLabel",         Kind::Label},
+        {Window::Main,  "MenuBar",     Kind::MenuBar},
+        {Window::Main,  "FileMenu",         Kind::Menu},
+        {Window::Main,  "EditMenu",         Kind::Menu},
+        {Window::Main,  "HelpMenu",      Kind::Menu},
+        {Window::Help,  "OkButton",       Kind::Button},
+        {Window::About, "OkButton",       Kind::Button},
     };
     // clang-format on
-    static const char* const main[] = {
-        "Label1",    "Label2",    "Label3",    "Label4",    "Label5",    "Label6",    "Label7",
-        "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4", "ComboBox5", "ComboBox6", "ComboBox7"};
+    static const char* const main[] = {"RuleCountLabel0", "RuleCountLabel1", "RuleCountLabel2",
+                                       "RuleCountLabel3", "RuleCountLabel4", "RuleCountLabel5",
+                                       "RuleCountLabel6", "RuleSelector0",   "RuleSelector1",
+                                       "RuleSelector2",   "RuleSelector3",   "RuleSelector4",
+                                       "RuleSelector5",   "RuleSelector6"};
     for (const char* name : main) {
-        rows.push_back({Window::Main, name, name[0] == 'C' ? Kind::Selector : Kind::Label});
+        rows.push_back(
+            {Window::Main, name,
+             std::string_view(name).starts_with("RuleSelector") ? Kind::Selector : Kind::Label});
     }
-    static const char* const help[] = {"Label1",  "Label2",  "Label3", "Label4",  "Label12",
-                                       "Label5",  "Label13", "Label6", "Label14", "Label11",
-                                       "Label15", "Label7",  "Label8", "Label16", "Label10",
-                                       "Label9",  "Label17", "Label18", "Label19"};
+    static const char* const help[] = {
+        "Title",        "RulesLine",      "ButtonsHeading",  "StartName",    "StartLine",
+        "StepName",     "StepLine",       "ClearName",       "ClearLine",    "RandomName",
+        "RandomLine",   "DelayLine",      "FilesLine",       "CellsHeading", "DeadCellLine",
+        "LiveCellLine", "LeftButtonLine", "RightButtonLine", "KeyboardLine", "UndoLine"};
     for (const char* name : help) rows.push_back({Window::Help, name, Kind::Label});
-    static const char* const about[] = {"Label1", "Label2", "Label3", "Label5",
-                                        "Label6", "Label7", "Label8"};
+    static const char* const about[] = {"Title",        "AuthorHeading", "Author", "Licence",
+                                        "EmailHeading", "Email",         "Year"};
     for (const char* name : about) rows.push_back({Window::About, name, Kind::Label});
     return rows;
 }
@@ -259,7 +266,7 @@ class TextFit : public ::testing::Test {
 };
 
 TEST_F(TextFit, EveryTextFitsItsControlInTheControlsFont) {
-    const char* const windowNames[] = {"Form1", "Form2", "Form3"};
+    const char* const windowNames[] = {"MainWindow", "HelpWindow", "AboutWindow"};
     for (const ControlRow& row : ControlsWithText()) {
         const std::string where =
             std::string(windowNames[static_cast<int>(row.window)]) + "." + row.name;
@@ -291,24 +298,26 @@ TEST_F(TextFit, EveryTextFitsItsControlInTheControlsFont) {
 // The generation label sizes to its text: it starts at its laid-out 62 x 13 and widens as the
 // number grows, at the same height.
 TEST_F(TextFit, GenerationLabelWidensWithItsNumber) {
-    TForm1& form = *windows.form1;
-    EXPECT_EQ(form.Iter1->geometry(), QRect(624, 520, 62, 13));
+    MainWindow& form = *windows.form1;
+    EXPECT_EQ(form.generationLabel->geometry(), QRect(624, 520, 62, 13));
     Generation = 99999999998;
     Cells[20][10] = 1;  // a lone cell dies: the step changes the board and shows no box
-    form.ButtonStep1->click();
-    ASSERT_EQ(form.Iter1->text(), "Поколение: 99999999999");
-    EXPECT_EQ(form.Iter1->pos(), QPoint(624, 520));
-    EXPECT_EQ(form.Iter1->height(), 13);
-    EXPECT_GE(form.Iter1->width(), Advance(form.Iter1->font(), form.Iter1->text()));
-    EXPECT_EQ(InkOutside(form.Iter1->font(), form.Iter1->rect(), form.Iter1->alignment(),
-                         form.Iter1->text()),
+    form.stepButton->click();
+    ASSERT_EQ(form.generationLabel->text(), "Поколение: 99999999999");
+    EXPECT_EQ(form.generationLabel->pos(), QPoint(624, 520));
+    EXPECT_EQ(form.generationLabel->height(), 13);
+    EXPECT_GE(form.generationLabel->width(),
+              Advance(form.generationLabel->font(), form.generationLabel->text()));
+    EXPECT_EQ(InkOutside(form.generationLabel->font(), form.generationLabel->rect(),
+                         form.generationLabel->alignment(), form.generationLabel->text()),
               0);
-    const int wide = form.Iter1->width();
-    form.ButtonClear1->click();
-    ASSERT_EQ(form.Iter1->text(), "Поколение: 0");
-    EXPECT_LT(form.Iter1->width(), wide) << "and narrows again";
-    EXPECT_EQ(form.Iter1->width(), std::max(62, form.Iter1->sizeHint().width()));
-    EXPECT_EQ(form.Iter1->height(), 13);
+    const int wide = form.generationLabel->width();
+    form.clearButton->click();
+    ASSERT_EQ(form.generationLabel->text(), "Поколение: 0");
+    EXPECT_LT(form.generationLabel->width(), wide) << "and narrows again";
+    EXPECT_EQ(form.generationLabel->width(),
+              std::max(62, form.generationLabel->sizeHint().width()));
+    EXPECT_EQ(form.generationLabel->height(), 13);
 }
 
 // The fit remembers the last width while only digits change: after any sequence of texts and
@@ -414,7 +423,7 @@ std::vector<long> ItemInk(QComboBox* box) {
 }
 
 TEST_F(TextFit, SelectorListRowsAre13PixelsHighAndShowTheirItemsWhole) {
-    RuleSelector* box = windows.form1->ComboBox4;
+    RuleSelector* box = windows.form1->ruleSelectors[3];
     box->showPopup();
     QAbstractItemView* view = box->view();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 2000));
@@ -445,9 +454,9 @@ TEST_F(TextFit, SelectorListRowsAre13PixelsHighAndShowTheirItemsWhole) {
 // The box shows "Рождение" (neighbour count 3) from its first letter to its last: the columns
 // of its text part hold the same pixels as the word drawn whole in the same font.
 TEST_F(TextFit, SelectorShowsTheLongestItemToItsLastLetter) {
-    RuleSelector* box = windows.form1->ComboBox4;
+    RuleSelector* box = windows.form1->ruleSelectors[3];
     ASSERT_EQ(box->currentText(), "Рождение");
-    windows.form1->ButtonStep1->setFocus();  // no text cursor in the box
+    windows.form1->stepButton->setFocus();  // no text cursor in the box
     QApplication::processEvents();
     QLineEdit* edit = box->lineEdit();
     const QImage shown = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -498,9 +507,9 @@ TEST(WithoutFormFace, TheWindowsComeUpInTheSystemFontAtTheirSizes) {
     EXPECT_FALSE(system.isEmpty());
     EXPECT_EQ(QFontInfo(windows.form1->font()).family(), system);
     EXPECT_EQ(QFontInfo(windows.form1->font()).pixelSize(), 11);
-    EXPECT_EQ(QFontInfo(windows.form1->LabelDelay->font()).family(), system);
-    EXPECT_EQ(windows.form1->LabelDelay->geometry(), QRect(624, 376, 71, 13));
-    auto* title = windows.form2->findChild<QLabel*>(QStringLiteral("Label1"));
+    EXPECT_EQ(QFontInfo(windows.form1->delayLabel->font()).family(), system);
+    EXPECT_EQ(windows.form1->delayLabel->geometry(), QRect(624, 376, 71, 13));
+    auto* title = windows.form2->findChild<QLabel*>(QStringLiteral("Title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(QFontInfo(title->font()).family(), system);
     EXPECT_TRUE(title->font().bold());

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QCursor>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,12 +30,11 @@
 #include "files/position.h"
 #include "game/history.h"
 #include "platform/access/announcer.h"
-#include "platform/access/fieldaccess.h"
 #include "platform/controls/fittinglabel.h"
 #include "platform/controls/ruleselector.h"
-#include "platform/field/fieldinput.h"
+#include "platform/field/editgate.h"
+#include "platform/field/field.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 #include "view/geometry.h"
@@ -72,21 +72,21 @@ void PrintTo(const Screen& s, std::ostream* out) {
          << s.delayBox.toStdString() << " / " << s.interval << "}";
 }
 
-Screen Shown(TForm1& form) {
+Screen Shown(MainWindow& form) {
     Screen s;
-    const QImage& image = form.Field->Image();
+    const QImage& image = form.field->Image();
     for (std::int32_t c = 0; c < ColumnCount; ++c) {
         for (std::int32_t r = 0; r < RowCount; ++r) {
             if (!IsVisibleCell(c, r)) continue;
-            s.live.push_back(image.pixelColor(form.Field->ImagePixel(CellCentre(c, r))) ==
+            s.live.push_back(image.pixelColor(form.field->ImagePixel(CellCentre(c, r))) ==
                              ToQColor(clGreen));
         }
     }
-    for (RuleSelector* box : form.RuleBoxes()) s.selectors.push_back(box->ItemIndex());
-    s.label = form.Iter1->text();
-    s.scrollBar = form.ScrollBar1->value();
-    s.delayBox = form.EditDelay1->text();
-    s.interval = form.Timer1->Interval();
+    for (RuleSelector* box : form.ruleSelectors) s.selectors.push_back(box->ItemIndex());
+    s.label = form.generationLabel->text();
+    s.scrollBar = form.delayScrollBar->value();
+    s.delayBox = form.delayBox->text();
+    s.interval = form.runTimer->Interval();
     return s;
 }
 
@@ -109,12 +109,12 @@ class Said {
 #endif
     }
 
-    QString Last(TForm1& form) {
+    QString Last(MainWindow& form) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
         (void)form;
         return texts.empty() ? QString() : texts.back();
 #else
-        auto* notice = form.Field->findChild<Notice*>();
+        auto* notice = form.field->findChild<Notice*>();
         return notice == nullptr ? QString() : notice->accessibleName();
 #endif
     }
@@ -135,7 +135,7 @@ class Undo : public ::testing::Test {
         QAccessible::setActive(true);
     }
     void TearDown() override {
-        form.Timer1->SetEnabled(false);
+        form.runTimer->SetEnabled(false);
         QAccessible::setActive(false);
     }
 
@@ -149,51 +149,64 @@ class Undo : public ::testing::Test {
     void CtrlShiftZ() { Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
     void CtrlY() { Key(Qt::Key_Y, Qt::ControlModifier); }
 
-    void ClickCell(std::int32_t column, std::int32_t row, Qt::MouseButton button) {
-        QTest::mouseClick(form.Field, button, Qt::NoModifier, CellCentre(column, row));
+    // The mouse as the window system delivers it: the pointer placed first, then the event to
+    // the window, which hands it to the field.
+    void Mouse(QTest::MouseAction action, Qt::MouseButton button, QPoint fieldPoint) {
+        const QPoint global = form.field->mapToGlobal(fieldPoint);
+        QCursor::setPos(global);
+        const QPoint local = form.windowHandle()->mapFromGlobal(global);
+        if (action == QTest::MouseMove) {
+            QTest::mouseMove(form.windowHandle(), local);
+        } else {
+            QTest::mouseEvent(action, form.windowHandle(), button, {}, local);
+        }
     }
-    // A left drag from one cell to another; the field sees the pointer where each event is.
+    void ClickCell(std::int32_t column, std::int32_t row, Qt::MouseButton button) {
+        Mouse(QTest::MousePress, button, CellCentre(column, row));
+        Mouse(QTest::MouseRelease, button, CellCentre(column, row));
+    }
+    // A left drag from one point of the field to another, in small moves.
     void Drag(QPoint from, QPoint to) {
-        QTest::mousePress(form.Field, Qt::LeftButton, Qt::NoModifier, from);
+        Mouse(QTest::MousePress, Qt::LeftButton, from);
         const int steps = 8;
         for (int k = 1; k <= steps; ++k) {
-            QTest::mouseMove(form.Field, from + (to - from) * k / steps);
+            Mouse(QTest::MouseMove, Qt::LeftButton, from + (to - from) * k / steps);
         }
-        QTest::mouseRelease(form.Field, Qt::LeftButton, Qt::NoModifier, to);
+        Mouse(QTest::MouseRelease, Qt::LeftButton, to);
     }
 
   protected:
     ProgramWindows windows;
-    TForm1& form = *windows.form1;
+    MainWindow& form = *windows.form1;
     Said said;
 };
 
-TEST_F(Undo, EditMenuStandsBetweenFileAndHelpWithItsTwoCommands) {
+TEST_F(Undo, editMenuStandsBetweenFileAndHelpWithItsTwoCommands) {
     const QList<QAction*> titles = form.menuBar()->actions();
     ASSERT_EQ(titles.size(), 3);
     EXPECT_EQ(titles[0]->text(), "&Файл");
     EXPECT_EQ(titles[1]->text(), "&Правка");
     EXPECT_EQ(titles[2]->text(), "&Справка");
-    EXPECT_EQ(titles[1], form.EditMenu->menuAction());
-    const QList<QAction*> items = form.EditMenu->actions();
+    EXPECT_EQ(titles[1], form.editMenu->menuAction());
+    const QList<QAction*> items = form.editMenu->actions();
     ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items[0], form.UndoAction);
-    EXPECT_EQ(items[1], form.RedoAction);
-    EXPECT_EQ(form.UndoAction->text(), "&Отменить");
-    EXPECT_EQ(form.RedoAction->text(), "&Повторить");
-    EXPECT_EQ(form.UndoAction->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
-    EXPECT_EQ(form.RedoAction->shortcuts(),
+    EXPECT_EQ(items[0], form.undoAction);
+    EXPECT_EQ(items[1], form.redoAction);
+    EXPECT_EQ(form.undoAction->text(), "&Отменить");
+    EXPECT_EQ(form.redoAction->text(), "&Повторить");
+    EXPECT_EQ(form.undoAction->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    EXPECT_EQ(form.redoAction->shortcuts(),
               (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
     // Nothing to undo or redo at start.
-    EXPECT_FALSE(form.UndoAction->isEnabled());
-    EXPECT_FALSE(form.RedoAction->isEnabled());
+    EXPECT_FALSE(form.undoAction->isEnabled());
+    EXPECT_FALSE(form.redoAction->isEnabled());
 }
 
 // ---- the keys from every control that takes the focus ----
 
 struct FocusRow {
     const char* name;
-    std::function<QWidget*(TForm1&)> control;
+    std::function<QWidget*(MainWindow&)> control;
 };
 
 void PrintTo(const FocusRow& row, std::ostream* out) { *out << row.name; }
@@ -201,9 +214,9 @@ void PrintTo(const FocusRow& row, std::ostream* out) { *out << row.name; }
 class UndoKeys : public Undo, public ::testing::WithParamInterface<FocusRow> {};
 
 TEST_P(UndoKeys, WorkWhereverTheFocusIs) {
-    Click(form.ButtonRandom1);
+    Click(form.randomButton);
     const Screen random = Shown(form);
-    Click(form.ButtonClear1);
+    Click(form.clearButton);
     const Screen cleared = Shown(form);
     QWidget* control = GetParam().control(form);
     control->setFocus(Qt::TabFocusReason);
@@ -219,19 +232,19 @@ TEST_P(UndoKeys, WorkWhereverTheFocusIs) {
     EXPECT_EQ(QApplication::focusWidget(), control);
 }
 
-RuleSelector* Selector(TForm1& form, int k) { return form.RuleBoxes()[k]; }
+RuleSelector* Selector(MainWindow& form, int k) { return form.ruleSelectors[k]; }
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, UndoKeys,
-    ::testing::Values(FocusRow{"StepButton", [](TForm1& f) { return f.ButtonStep1; }},
-                      FocusRow{"StartButton", [](TForm1& f) { return f.ButtonStart1; }},
-                      FocusRow{"Selector0", [](TForm1& f) { return Selector(f, 0); }},
-                      FocusRow{"Selector3", [](TForm1& f) { return Selector(f, 3); }},
-                      FocusRow{"Selector6", [](TForm1& f) { return Selector(f, 6); }},
-                      FocusRow{"ClearButton", [](TForm1& f) { return f.ButtonClear1; }},
-                      FocusRow{"ScrollBar", [](TForm1& f) { return f.ScrollBar1; }},
-                      FocusRow{"RandomButton", [](TForm1& f) { return f.ButtonRandom1; }},
-                      FocusRow{"Field", [](TForm1& f) { return f.Field; }}),
+    ::testing::Values(FocusRow{"StepButton", [](MainWindow& f) { return f.stepButton; }},
+                      FocusRow{"StartButton", [](MainWindow& f) { return f.startButton; }},
+                      FocusRow{"Selector0", [](MainWindow& f) { return Selector(f, 0); }},
+                      FocusRow{"Selector3", [](MainWindow& f) { return Selector(f, 3); }},
+                      FocusRow{"Selector6", [](MainWindow& f) { return Selector(f, 6); }},
+                      FocusRow{"ClearButton", [](MainWindow& f) { return f.clearButton; }},
+                      FocusRow{"ScrollBar", [](MainWindow& f) { return f.delayScrollBar; }},
+                      FocusRow{"RandomButton", [](MainWindow& f) { return f.randomButton; }},
+                      FocusRow{"Field", [](MainWindow& f) { return f.field; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Typed into a selector's text part, Ctrl+Z is the window's undo of that rule change, not the
@@ -252,7 +265,7 @@ TEST_F(Undo, CtrlZInASelectorThatWasTypedInPutsBackItsRule) {
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(said.Last(form), "Отменено: правило");
     // Nothing more to undo: the key does nothing, the text part's own undo included.
-    EXPECT_FALSE(form.UndoAction->isEnabled());
+    EXPECT_FALSE(form.undoAction->isEnabled());
     CtrlZ();
     EXPECT_EQ(box->lineEdit()->text(), item);
     EXPECT_EQ(box->ItemIndex(), RuleKeep);
@@ -267,7 +280,7 @@ TEST_F(Undo, CtrlZInASelectorThatWasTypedInPutsBackItsRule) {
 
 struct ActionRow {
     const char* name;
-    std::function<void(Undo&, TForm1&)> act;
+    std::function<void(Undo&, MainWindow&)> act;
     const char* said;  // the step's name, as a reader hears it undone
 };
 
@@ -277,10 +290,10 @@ class UndoSteps : public Undo, public ::testing::WithParamInterface<ActionRow> {
 
 // A board of the player's own that keeps changing for hundreds of generations under the default
 // rules (a block of 14 columns by 10 rows, one drag a column), and two steps on it.
-void Prepare(Undo& test, TForm1& form) {
+void Prepare(Undo& test, MainWindow& form) {
     for (std::int32_t c = 12; c < 26; ++c) test.Drag(CellCentre(c, 8), CellCentre(c, 17));
-    QTest::mouseClick(form.ButtonStep1, Qt::LeftButton);
-    QTest::mouseClick(form.ButtonStep1, Qt::LeftButton);
+    QTest::mouseClick(form.stepButton, Qt::LeftButton);
+    QTest::mouseClick(form.stepButton, Qt::LeftButton);
 }
 
 TEST_P(UndoSteps, OneStepThatUndoPutsBackAndRedoReplays) {
@@ -292,17 +305,17 @@ TEST_P(UndoSteps, OneStepThatUndoPutsBackAndRedoReplays) {
     const Screen after = Shown(form);
     ASSERT_NE(after, before) << "the action changed nothing";
     EXPECT_EQ(form.UndoHistory().UndoCount(), steps + 1);
-    ASSERT_TRUE(form.UndoAction->isEnabled());
-    EXPECT_FALSE(form.RedoAction->isEnabled());
+    ASSERT_TRUE(form.undoAction->isEnabled());
+    EXPECT_FALSE(form.redoAction->isEnabled());
 
-    form.UndoAction->trigger();
+    form.undoAction->trigger();
     EXPECT_EQ(Shown(form), before);
     EXPECT_EQ(said.Last(form), QStringLiteral("Отменено: ") + QString::fromUtf8(GetParam().said));
-    EXPECT_TRUE(form.RedoAction->isEnabled());
-    form.RedoAction->trigger();
+    EXPECT_TRUE(form.redoAction->isEnabled());
+    form.redoAction->trigger();
     EXPECT_EQ(Shown(form), after);
     EXPECT_EQ(said.Last(form), QStringLiteral("Повторено: ") + QString::fromUtf8(GetParam().said));
-    EXPECT_FALSE(form.RedoAction->isEnabled());
+    EXPECT_FALSE(form.redoAction->isEnabled());
     boxes.ExpectAllAnswered();
 }
 
@@ -321,12 +334,12 @@ std::string PositionFile(const QTemporaryDir& folder) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, UndoSteps,
     ::testing::Values(
-        ActionRow{"Drag", [](Undo& t, TForm1&) { t.Drag(CellCentre(3, 3), CellCentre(3, 12)); },
+        ActionRow{"Drag", [](Undo& t, MainWindow&) { t.Drag(CellCentre(3, 3), CellCentre(3, 12)); },
                   "рисование"},
-        ActionRow{"LeftClick", [](Undo& t, TForm1&) { t.ClickCell(30, 20, Qt::LeftButton); },
+        ActionRow{"LeftClick", [](Undo& t, MainWindow&) { t.ClickCell(30, 20, Qt::LeftButton); },
                   "рисование"},
         ActionRow{"RightClick",
-                  [](Undo& t, TForm1&) {
+                  [](Undo& t, MainWindow&) {
                       // a cell that the preparation's steps left live
                       for (std::int32_t c = 0; c < ColumnCount; ++c) {
                           for (std::int32_t r = 1; r < RowCount; ++r) {
@@ -336,35 +349,35 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "рисование"},
         ActionRow{"Space",
-                  [](Undo& t, TForm1& f) {
-                      f.Field->setFocus(Qt::TabFocusReason);
+                  [](Undo& t, MainWindow& f) {
+                      f.field->setFocus(Qt::TabFocusReason);
                       t.Key(Qt::Key_Space);
                   },
                   "клетка"},
-        ActionRow{"Random", [](Undo& t, TForm1& f) { t.Click(f.ButtonRandom1); },
+        ActionRow{"Random", [](Undo& t, MainWindow& f) { t.Click(f.randomButton); },
                   "случайное заполнение"},
-        ActionRow{"Clear", [](Undo& t, TForm1& f) { t.Click(f.ButtonClear1); }, "очистка"},
-        ActionRow{"Step", [](Undo& t, TForm1& f) { t.Click(f.ButtonStep1); }, "шаг"},
+        ActionRow{"Clear", [](Undo& t, MainWindow& f) { t.Click(f.clearButton); }, "очистка"},
+        ActionRow{"Step", [](Undo& t, MainWindow& f) { t.Click(f.stepButton); }, "шаг"},
         ActionRow{"Run",
-                  [](Undo& t, TForm1& f) {
+                  [](Undo& t, MainWindow& f) {
                       const std::uint64_t start = Generation;
-                      f.ScrollBar1->setValue(1);
-                      t.Click(f.ButtonStart1);
+                      f.delayScrollBar->setValue(1);
+                      t.Click(f.startButton);
                       ASSERT_TRUE(QTest::qWaitFor([&] { return Generation >= start + 5; }));
-                      t.Click(f.ButtonStart1);
-                      f.ScrollBar1->setValue(200);
+                      t.Click(f.startButton);
+                      f.delayScrollBar->setValue(200);
                   },
                   "запуск"},
         ActionRow{"RuleChosen",
-                  [](Undo& t, TForm1& f) {
+                  [](Undo& t, MainWindow& f) {
                       Selector(f, 4)->setFocus(Qt::TabFocusReason);
                       t.Key(Qt::Key_Up);
                   },
                   "правило"},
         ActionRow{"Open",
-                  [](Undo&, TForm1& f) {
+                  [](Undo&, MainWindow& f) {
                       QTemporaryDir folder;
-                      f.OpenPosition(QString::fromStdString(PositionFile(folder)));
+                      f.OpenFileArgument(QString::fromStdString(PositionFile(folder)));
                   },
                   "открытие файла"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -373,20 +386,20 @@ INSTANTIATE_TEST_SUITE_P(
 // taken at its end, and undone it puts back the board and the number the run began from.
 TEST_F(Undo, CtrlZDuringARunDoesNothing) {
     Prepare(*this, form);
-    form.ScrollBar1->setValue(1);
+    form.delayScrollBar->setValue(1);
     const Screen start = Shown(form);
     const std::uint64_t generation = Generation;
     const std::size_t steps = form.UndoHistory().UndoCount();
-    Click(form.ButtonStart1);
-    EXPECT_FALSE(form.UndoAction->isEnabled());
-    EXPECT_FALSE(form.RedoAction->isEnabled());
+    Click(form.startButton);
+    EXPECT_FALSE(form.undoAction->isEnabled());
+    EXPECT_FALSE(form.redoAction->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Generation >= generation + 3; }));
-    form.ButtonStart1->setFocus(Qt::TabFocusReason);
+    form.startButton->setFocus(Qt::TabFocusReason);
     CtrlZ();
-    form.UndoAction->trigger();
-    EXPECT_TRUE(form.Timer1->Enabled());
+    form.undoAction->trigger();
+    EXPECT_TRUE(form.runTimer->Enabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Generation >= generation + 6; }));
-    Click(form.ButtonStart1);
+    Click(form.startButton);
     EXPECT_EQ(form.UndoHistory().UndoCount(), steps + 1);
     const Screen end = Shown(form);
     CtrlZ();
@@ -400,23 +413,24 @@ TEST_F(Undo, CtrlZDuringARunDoesNothing) {
 // A run that the board ends by itself is one step too, taken once the warning is closed, and
 // the commands come back with "Открыть" and "Сохранить".
 TEST_F(Undo, ARunThatStopsByItselfIsOneStep) {
+    Click(form.clearButton);  // the label shows the number
     for (const auto& [c, r] : {std::pair{5, 5}, {20, 13}, {30, 20}}) {
         ClickCell(c, r, Qt::LeftButton);
     }
-    form.ScrollBar1->setValue(1);
+    form.delayScrollBar->setValue(1);
     const Screen start = Shown(form);
     BoxSeen warning;
     ModalScript boxes({[&](QWidget* modal) {
-        EXPECT_FALSE(form.UndoAction->isEnabled());
+        EXPECT_FALSE(form.undoAction->isEnabled());
         AnswerMessageBox (&warning)(modal);
     }});
-    Click(form.ButtonStart1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return warning.shown && !form.Timer1->Enabled(); }));
+    Click(form.startButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warning.shown && !form.runTimer->Enabled(); }));
     boxes.ExpectAllAnswered();
-    EXPECT_TRUE(form.Open1->isEnabled());
-    EXPECT_TRUE(form.UndoAction->isEnabled());
-    EXPECT_EQ(form.Iter1->text(), "Поколение: 2");
-    form.UndoAction->trigger();
+    EXPECT_TRUE(form.openAction->isEnabled());
+    EXPECT_TRUE(form.undoAction->isEnabled());
+    EXPECT_EQ(form.generationLabel->text(), "Поколение: 2");
+    form.undoAction->trigger();
     EXPECT_EQ(Shown(form), start);
     EXPECT_EQ(said.Last(form), "Отменено: запуск");
 }
@@ -426,20 +440,20 @@ TEST_F(Undo, ARunThatStopsByItselfIsOneStep) {
 TEST_F(Undo, WhatChangesNothingMakesNoStep) {
     BoxSeen warning;
     ModalScript boxes({AnswerMessageBox(&warning)});
-    Click(form.ButtonStep1);  // the empty board: the warning
+    Click(form.stepButton);  // the empty board: the warning
     EXPECT_TRUE(warning.shown);
     ClickCell(7, 7, Qt::RightButton);
-    Click(form.ButtonClear1);  // generation 1 back to 0: a step
+    Click(form.clearButton);  // generation 1 back to 0: a step
     EXPECT_EQ(form.UndoHistory().UndoCount(), 1u);
     ClickCell(7, 7, Qt::LeftButton);
     ClickCell(7, 7, Qt::LeftButton);
-    form.ScrollBar1->setValue(900);
+    form.delayScrollBar->setValue(900);
     EXPECT_EQ(form.UndoHistory().UndoCount(), 2u);
-    form.UndoAction->trigger();
+    form.undoAction->trigger();
     EXPECT_EQ(Cells[7][7], 0);
-    EXPECT_EQ(form.ScrollBar1->value(), 900);
-    form.UndoAction->trigger();
-    EXPECT_EQ(form.Iter1->text(), "Поколение: 1");
+    EXPECT_EQ(form.delayScrollBar->value(), 900);
+    form.undoAction->trigger();
+    EXPECT_EQ(form.generationLabel->text(), "Поколение: 1");
     boxes.ExpectAllAnswered();
 }
 
@@ -447,21 +461,23 @@ TEST_F(Undo, WhatChangesNothingMakesNoStep) {
 // selectors and the board, and keeps the generation number; a new step clears what was undone.
 TEST_F(Undo, AnUndoneOpenPutsBackTheDelay) {
     QTemporaryDir folder;
-    Click(form.ButtonRandom1);
-    form.ScrollBar1->setValue(333);
+    Click(form.randomButton);
+    form.delayScrollBar->setValue(333);
     const Screen before = Shown(form);
-    form.OpenPosition(QString::fromStdString(PositionFile(folder)));
+    form.OpenFileArgument(QString::fromStdString(PositionFile(folder)));
     const Screen opened = Shown(form);
     EXPECT_EQ(opened.scrollBar, 750);
     EXPECT_EQ(opened.label, before.label);
-    form.ScrollBar1->setValue(20);
-    form.UndoAction->trigger();
+    form.delayScrollBar->setValue(20);
+    form.undoAction->trigger();
     EXPECT_EQ(Shown(form), before);
-    form.RedoAction->trigger();
+    form.redoAction->trigger();
     EXPECT_EQ(Shown(form), opened);
-    form.UndoAction->trigger();
+    form.undoAction->trigger();
+    // Once the open's pause of the field's edits is over, an edit clears what could be redone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.field->Gate().Paused(); }));
     ClickCell(1, 1, Qt::LeftButton);
-    EXPECT_FALSE(form.RedoAction->isEnabled());
+    EXPECT_FALSE(form.redoAction->isEnabled());
 }
 
 }  // namespace

@@ -22,15 +22,34 @@
 
 #include "app/windows.h"
 #include "core/board.h"
+#include "platform/field/canvaswidget.h"
+#include "platform/field/editgate.h"
+#include "platform/field/field.h"
 #include "platform/field/imagecanvas.h"
-#include "platform/field/paintbox.h"
 #include "platform/style/colours.h"
-#include "tests/qt_colour.h"
 #include "platform/system/timer.h"
-#include "ui/tform1.h"
-#include "ui/tform2.h"
-#include "ui/tform3.h"
+#include "tests/qt_colour.h"
+#include "ui/aboutwindow.h"
+#include "ui/helpwindow.h"
+#include "ui/mainwindow.h"
 #include "view/fieldpaint.h"
+
+namespace hexlife {
+
+// The main window of the ProgramWindows alive now, if any.
+inline MainWindow* CurrentMainWindow = nullptr;
+
+// The colour of dead cells and of the window's background.
+inline QColor DeadColour(const MainWindow& form) { return ToQColor(form.field->Colours().dead); }
+inline QColor DeadColour(const MainWindow* form) { return DeadColour(*form); }
+
+// Whether the main window's field takes edits from the mouse now (not in the pause around an
+// open); true without a main window.
+inline bool FieldEditsOn() {
+    return CurrentMainWindow == nullptr || !CurrentMainWindow->field->Gate().Paused();
+}
+
+}  // namespace hexlife
 
 namespace hexlife::test {
 
@@ -39,13 +58,12 @@ inline void ResetProgramState() {
     ClearField();
     std::copy(std::begin(DefaultRules), std::end(DefaultRules), std::begin(Rules));
     FieldStable = false;
-    FieldInputEnabled = true;
 }
 
 // One cell of the main window's field drawn in the colour of its state, as a step or an edit
 // draws it.
-inline void DrawFieldCell(TForm1& form, std::int32_t column, std::int32_t row) {
-    DrawCell(form.Field->GetCanvas(), column, row, form.Colours());
+inline void DrawFieldCell(MainWindow& form, std::int32_t column, std::int32_t row) {
+    DrawCell(form.field->GetCanvas(), column, row, form.field->Colours());
 }
 
 // The three windows, created in the program's order, connected as the program connects them and
@@ -53,28 +71,24 @@ inline void DrawFieldCell(TForm1& form, std::int32_t column, std::int32_t row) {
 struct ProgramWindows {
     ProgramWindows() {
         ResetProgramState();
-        form1 = std::make_unique<TForm1>();
-        Form1 = form1.get();
-        form2 = std::make_unique<TForm2>();
-        Form2 = form2.get();
-        form3 = std::make_unique<TForm3>();
-        Form3 = form3.get();
+        form1 = std::make_unique<MainWindow>();
+        CurrentMainWindow = form1.get();
+        form2 = std::make_unique<HelpWindow>();
+        form3 = std::make_unique<AboutWindow>();
         ConnectWindows(*form1, *form2, *form3);
     }
     ~ProgramWindows() {
         form3.reset();
         form2.reset();
+        CurrentMainWindow = nullptr;
         form1.reset();
-        Form1 = nullptr;
-        Form2 = nullptr;
-        Form3 = nullptr;
     }
     ProgramWindows(const ProgramWindows&) = delete;
     ProgramWindows& operator=(const ProgramWindows&) = delete;
 
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
-    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<MainWindow> form1;
+    std::unique_ptr<HelpWindow> form2;
+    std::unique_ptr<AboutWindow> form3;
 };
 
 // ---- Answering modal windows ----
@@ -184,7 +198,7 @@ inline ModalScript::Step AnswerFileDialog(QString name, QString typed, DialogSee
         seen->acceptMode = dialog->acceptMode();
         seen->replacesWithoutAsking = dialog->testOption(QFileDialog::DontConfirmOverwrite);
         seen->ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
-        seen->fieldInputEnabled = FieldInputEnabled;
+        seen->fieldInputEnabled = FieldEditsOn();
         seen->directory = dialog->directory().absolutePath();
         seen->title = dialog->windowTitle();
         if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
@@ -237,8 +251,9 @@ inline ModalScript::Step AnswerMessageBox(BoxSeen* seen) {
         seen->icon = box->icon();
         seen->standardButtons = box->standardButtons();
         seen->buttonCount = box->buttons().size();
-        seen->fieldInputEnabled = FieldInputEnabled;
-        seen->timer2Enabled = Form1 != nullptr && Form1->Timer2->Enabled();
+        seen->fieldInputEnabled = FieldEditsOn();
+        seen->timer2Enabled =
+            CurrentMainWindow != nullptr && CurrentMainWindow->field->Gate().PauseTimer().Enabled();
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
             seen->okText = ok->text();
             ok->click();

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/controls/fittinglabel.h"
-#include "platform/field/paintbox.h"
 #include "platform/controls/ruleselector.h"
+#include "platform/field/canvaswidget.h"
 #include "platform/system/timer.h"
 #include "tests/widget_helpers.h"
 
@@ -32,12 +32,12 @@ namespace {
 
 using test::ProgramWindows;
 
-enum class Kind { PaintBox, GroupBox, Label, Selector, Button, Edit, ScrollBar };
+enum class Kind { CanvasWidget, GroupBox, Label, Selector, Button, Edit, DelayScrollBar };
 
 bool IsKind(QWidget* widget, Kind kind) {
     switch (kind) {
-        case Kind::PaintBox:
-            return qobject_cast<PaintBox*>(widget) != nullptr;
+        case Kind::CanvasWidget:
+            return qobject_cast<CanvasWidget*>(widget) != nullptr;
         case Kind::GroupBox:
             return qobject_cast<QGroupBox*>(widget) != nullptr;
         case Kind::Label:
@@ -48,7 +48,7 @@ bool IsKind(QWidget* widget, Kind kind) {
             return qobject_cast<QPushButton*>(widget) != nullptr;
         case Kind::Edit:
             return qobject_cast<QLineEdit*>(widget) != nullptr;
-        case Kind::ScrollBar:
+        case Kind::DelayScrollBar:
             return qobject_cast<QScrollBar*>(widget) != nullptr;
     }
     return false;
@@ -94,35 +94,35 @@ struct ControlRow {
     QWidget* member;  // the window's member of that name
 };
 
-std::vector<ControlRow> MainWindowControls(TForm1& f) {
+std::vector<ControlRow> MainWindowControls(MainWindow& f) {
     // clang-format off
     std::vector<ControlRow> rows = {
-        {"Field",         "ClientArea", Kind::PaintBox,  {8, 0, 594, 545},    "",             true,  f.Field},
-        {"Rules1",        "ClientArea", Kind::GroupBox,  {624, 0, 153, 193},  "Правила",      true,  f.Rules1},
-        {"ButtonStart1",  "ClientArea", Kind::Button,    {624, 208, 153, 25}, "&Старт",       true,  f.ButtonStart1},
-        {"ButtonStep1",   "ClientArea", Kind::Button,    {624, 248, 153, 25}, "По&шагово",    true,  f.ButtonStep1},
-        {"ButtonClear1",  "ClientArea", Kind::Button,    {624, 288, 153, 25}, "О&чистить",    true,  f.ButtonClear1},
-        {"ButtonRandom1", "ClientArea", Kind::Button,    {624, 328, 153, 25}, "С&лучайно",    true,  f.ButtonRandom1},
-        {"LabelDelay",    "ClientArea", Kind::Label,     {624, 376, 71, 13},  "Задержка, мс", true,  f.LabelDelay},
-        {"EditDelay1",    "ClientArea", Kind::Edit,      {624, 392, 153, 21}, "200",          false, f.EditDelay1},
-        {"ScrollBar1",    "ClientArea", Kind::ScrollBar, {624, 424, 153, 17}, "",             true,  f.ScrollBar1},
-        {"Iter1",         "ClientArea", Kind::Label,     {624, 520, 62, 13},  "Поколение: ",  true,  f.Iter1},
+        {"Field",         "ClientArea", Kind::CanvasWidget,  {8, 0, 594, 545},    "",             true,  f.field},
+        {"RulesGroup",        "ClientArea", Kind::GroupBox,  {624, 0, 153, 193},  "Правила",      true,  f.rulesGroup},
+        {"StartButton",  "ClientArea", Kind::Button,    {624, 208, 153, 25}, "&Старт",       true,  f.startButton},
+        {"StepButton",   "ClientArea", Kind::Button,    {624, 248, 153, 25}, "По&шагово",    true,  f.stepButton},
+        {"ClearButton",  "ClientArea", Kind::Button,    {624, 288, 153, 25}, "О&чистить",    true,  f.clearButton},
+        {"RandomButton", "ClientArea", Kind::Button,    {624, 328, 153, 25}, "С&лучайно",    true,  f.randomButton},
+        {"DelayLabel",    "ClientArea", Kind::Label,     {624, 376, 71, 13},  "Задержка, мс", true,  f.delayLabel},
+        {"DelayBox",    "ClientArea", Kind::Edit,      {624, 392, 153, 21}, "200",          false, f.delayBox},
+        {"DelayScrollBar",    "ClientArea", Kind::DelayScrollBar, {624, 424, 153, 17}, "",             true,  f.delayScrollBar},
+        {"GenerationLabel",         "ClientArea", Kind::Label,     {624, 520, 62, 13},  "Поколение: ",  true,  f.generationLabel},
     };
     // clang-format on
-    const auto boxes = f.RuleBoxes();
+    const auto boxes = f.ruleSelectors;
     const char* const startItems[RuleCount] = {"Смерть",   "Смерть", "Жизнь", "Рождение",
                                                "Рождение", "Смерть", "Смерть"};
     for (int k = 0; k < RuleCount; ++k) {
         const int top = 24 + 24 * k;
-        rows.push_back({"Label" + std::to_string(k + 1),
-                        "Rules1",
+        rows.push_back({"RuleCountLabel" + std::to_string(k),
+                        "RulesGroup",
                         Kind::Label,
                         {24, top, 6, 13},
                         QString::number(k),
                         true,
-                        f.RuleLabels[k]});
-        rows.push_back({"ComboBox" + std::to_string(k + 1),
-                        "Rules1",
+                        f.ruleCountLabels[k]});
+        rows.push_back({"RuleSelector" + std::to_string(k),
+                        "RulesGroup",
                         Kind::Selector,
                         {56, top, 73, 21},
                         startItems[k],
@@ -135,7 +135,7 @@ std::vector<ControlRow> MainWindowControls(TForm1& f) {
 class MainWindowLayout : public ::testing::Test {
   protected:
     ProgramWindows windows;
-    TForm1& form = *windows.form1;
+    MainWindow& form = *windows.form1;
 };
 
 TEST_F(MainWindowLayout, EveryControlByNameKindPlaceSizeTextAndState) {
@@ -158,7 +158,7 @@ TEST_F(MainWindowLayout, EveryControlByNameKindPlaceSizeTextAndState) {
 
 TEST_F(MainWindowLayout, RuleSelectorsHoldTheThreeRulesAndTheStartSelection) {
     const int start[RuleCount] = {1, 1, 0, 2, 2, 1, 1};
-    const auto boxes = form.RuleBoxes();
+    const auto boxes = form.ruleSelectors;
     for (int k = 0; k < RuleCount; ++k) {
         SCOPED_TRACE(k);
         RuleSelector* box = boxes[k];
@@ -175,7 +175,7 @@ TEST_F(MainWindowLayout, RuleSelectorsHoldTheThreeRulesAndTheStartSelection) {
 }
 
 TEST_F(MainWindowLayout, DelayScrollBarRangePositionAndSteps) {
-    QScrollBar* bar = form.ScrollBar1;
+    QScrollBar* bar = form.delayScrollBar;
     EXPECT_EQ(bar->orientation(), Qt::Horizontal);
     EXPECT_EQ(bar->minimum(), 1);
     EXPECT_EQ(bar->maximum(), 2000);
@@ -187,23 +187,24 @@ TEST_F(MainWindowLayout, DelayScrollBarRangePositionAndSteps) {
 TEST_F(MainWindowLayout, TimersStartDisabledWithTheirIntervals) {
     const struct {
         const char* name;
-        Timer* member;
+        const Timer* member;
         int interval;
-    } timers[] = {{"Timer1", form.Timer1, 200}, {"Timer2", form.Timer2, 100}};
+    } timers[] = {{"RunTimer", form.runTimer, 200},
+                  {"InputPause", &form.field->Gate().PauseTimer(), 100}};
     for (const auto& t : timers) {
         SCOPED_TRACE(t.name);
-        Timer* found = form.findChild<Timer*>(QString::fromLatin1(t.name));
+        const Timer* found = form.findChild<Timer*>(QString::fromLatin1(t.name));
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found, t.member);
         EXPECT_FALSE(found->Enabled());
         EXPECT_EQ(found->Interval(), t.interval);
     }
-    EXPECT_NE(form.OpenDialog1, nullptr);
-    EXPECT_NE(form.SaveDialog1, nullptr);
+    EXPECT_NE(form.openDialog, nullptr);
+    EXPECT_NE(form.saveDialog, nullptr);
 }
 
 TEST_F(MainWindowLayout, WindowCaptionClientAreaBorderAndFirstPosition) {
-    EXPECT_EQ(form.objectName(), "Form1");
+    EXPECT_EQ(form.objectName(), "MainWindow");
     EXPECT_EQ(form.windowTitle(), "Гексагональная игра \"Жизнь\"");
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
@@ -222,7 +223,7 @@ TEST_F(MainWindowLayout, WindowCaptionClientAreaBorderAndFirstPosition) {
     EXPECT_EQ(client->objectName(), "ClientArea");
     EXPECT_EQ(client->size(), QSize(792, 554));
     QMenuBar* bar = form.menuBar();
-    EXPECT_EQ(bar->objectName(), "MainMenu1");
+    EXPECT_EQ(bar->objectName(), "MenuBar");
     EXPECT_EQ(bar->geometry().top(), 0);
     EXPECT_EQ(client->geometry().top(), bar->geometry().bottom() + 1);
     EXPECT_EQ(form.size(), QSize(792, bar->height() + 554));
@@ -240,9 +241,9 @@ TEST_F(MainWindowLayout, WindowCaptionClientAreaBorderAndFirstPosition) {
 TEST_F(MainWindowLayout, StartsWithAnEmptyBoard) {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    const QImage image = form.Field->Image().convertToFormat(QImage::Format_RGB32);
+    const QImage image = form.field->Image().convertToFormat(QImage::Format_RGB32);
     const QRgb green = qRgb(0, 128, 0);
-    const QRgb dead = form.DeadColor().rgb();
+    const QRgb dead = DeadColour(form).rgb();
     int greenPixels = 0;
     int deadPixels = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -260,6 +261,7 @@ struct MenuItemRow {
     const char* name;
     const char* caption;  // nullptr for a separator
     const char* shortcut;
+    bool enabled = true;  // at start
 };
 
 struct MenuRow {
@@ -270,19 +272,24 @@ struct MenuRow {
 
 TEST_F(MainWindowLayout, MenuItemsCaptionsShortcutsAndSeparatorsInOrder) {
     const std::vector<MenuRow> menus = {
-        {"File1",
+        {"FileMenu",
          "&Файл",
-         {{"Save1", "&Сохранить", "Ctrl+S"},
-          {"Open1", "&Открыть", "Ctrl+O"},
-          {"N3", nullptr, ""},
-          {"Exit1", "&Выход", ""}}},
-        {"HelpMain",
+         {{"SaveAction", "&Сохранить", "Ctrl+S"},
+          {"OpenAction", "&Открыть", "Ctrl+O"},
+          {"", nullptr, ""},
+          {"ExitAction", "&Выход", ""}}},
+        // Nothing to undo or redo at start.
+        {"EditMenu",
+         "&Правка",
+         {{"UndoAction", "&Отменить", "Ctrl+Z", false},
+          {"RedoAction", "&Повторить", "Ctrl+Shift+Z", false}}},
+        {"HelpMenu",
          "&Справка",
-         {{"Help1", "&Помощь", ""}, {"N5", nullptr, ""}, {"About1", "&О программе", ""}}},
+         {{"HelpAction", "&Помощь", ""}, {"", nullptr, ""}, {"AboutAction", "&О программе", ""}}},
     };
     const QList<QAction*> top = form.menuBar()->actions();
     ASSERT_EQ(top.size(), static_cast<qsizetype>(menus.size()));
-    const QMenu* members[] = {form.File1, form.HelpMain};
+    const QMenu* members[] = {form.fileMenu, form.editMenu, form.helpMenu};
     for (std::size_t m = 0; m < menus.size(); ++m) {
         SCOPED_TRACE(menus[m].name);
         QMenu* menu = top[m]->menu();
@@ -296,21 +303,30 @@ TEST_F(MainWindowLayout, MenuItemsCaptionsShortcutsAndSeparatorsInOrder) {
             const MenuItemRow& row = menus[m].items[static_cast<std::size_t>(k)];
             SCOPED_TRACE(row.name);
             EXPECT_EQ(items[k]->objectName(), row.name);
-            EXPECT_EQ(items[k], form.findChild<QAction*>(QString::fromLatin1(row.name)));
+            if (row.caption != nullptr) {
+                EXPECT_EQ(items[k], form.findChild<QAction*>(QString::fromLatin1(row.name)));
+            }
             EXPECT_EQ(items[k]->isSeparator(), row.caption == nullptr);
             if (row.caption != nullptr) {
                 EXPECT_EQ(items[k]->text(), row.caption);
                 ExpectGlyphsFor(menu, QString::fromUtf8(row.caption));
             }
             EXPECT_EQ(items[k]->shortcut(), QKeySequence(QString::fromLatin1(row.shortcut)));
-            EXPECT_TRUE(items[k]->isEnabled());
+            EXPECT_EQ(items[k]->isEnabled(), row.enabled);
         }
     }
-    const QAction* named[] = {form.Save1, form.Open1, form.N3,    form.Exit1,
-                              form.Help1, form.N5,    form.About1};
-    const QList<QAction*> all = form.File1->actions() + form.HelpMain->actions();
+    // The separators have no member: nothing but the menu knows them.
+    const QAction* named[] = {form.saveAction, form.openAction, nullptr,
+                              form.exitAction, form.undoAction, form.redoAction,
+                              form.helpAction, nullptr,         form.aboutAction};
+    const QList<QAction*> all =
+        form.fileMenu->actions() + form.editMenu->actions() + form.helpMenu->actions();
     ASSERT_EQ(all.size(), static_cast<qsizetype>(std::size(named)));
-    for (std::size_t k = 0; k < std::size(named); ++k) EXPECT_EQ(all[k], named[k]);
+    for (std::size_t k = 0; k < std::size(named); ++k) {
+        if (named[k] != nullptr) {
+            EXPECT_EQ(all[k], named[k]);
+        }
+    }
 }
 
 // Qt's key code for a letter is its upper-case code point; the event carries the typed letter.
@@ -326,8 +342,8 @@ TEST_F(MainWindowLayout, AcceleratorsOpenTheFileMenuAndChooseExit) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     TypeLetter(&form, u'Ф', Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.File1->isVisible(); }, 2000));
-    TypeLetter(form.File1, u'В', Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.fileMenu->isVisible(); }, 2000));
+    TypeLetter(form.fileMenu, u'В', Qt::NoModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 2000));
 }
 
@@ -352,8 +368,8 @@ class MainWindowTabOrder : public MainWindowLayout {
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        form.ButtonStep1->setFocus(Qt::OtherFocusReason);
-        ASSERT_EQ(FocusedName(), "ButtonStep1");
+        form.stepButton->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(FocusedName(), "StepButton");
     }
 
     // Presses the key as often as there are names and checks where the focus goes each time.
@@ -367,16 +383,16 @@ class MainWindowTabOrder : public MainWindowLayout {
 
 TEST_F(MainWindowTabOrder, TabSkipsTheDisabledDelayBoxAndWrapsAround) {
     ExpectFocusSequence(Qt::Key_Tab,
-                        {"ButtonStart1", "ComboBox1", "ComboBox2", "ComboBox3", "ComboBox4",
-                         "ComboBox5", "ComboBox6", "ComboBox7", "ButtonClear1", "ScrollBar1",
-                         "ButtonRandom1", "Field", "ButtonStep1"});
+                        {"StartButton", "RuleSelector0", "RuleSelector1", "RuleSelector2",
+                         "RuleSelector3", "RuleSelector4", "RuleSelector5", "RuleSelector6",
+                         "ClearButton", "DelayScrollBar", "RandomButton", "Field", "StepButton"});
 }
 
 TEST_F(MainWindowTabOrder, ShiftTabGoesBackTheSameWay) {
     ExpectFocusSequence(Qt::Key_Backtab,
-                        {"Field", "ButtonRandom1", "ScrollBar1", "ButtonClear1", "ComboBox7",
-                         "ComboBox6", "ComboBox5", "ComboBox4", "ComboBox3", "ComboBox2",
-                         "ComboBox1", "ButtonStart1", "ButtonStep1"});
+                        {"Field", "RandomButton", "DelayScrollBar", "ClearButton", "RuleSelector6",
+                         "RuleSelector5", "RuleSelector4", "RuleSelector3", "RuleSelector2",
+                         "RuleSelector1", "RuleSelector0", "StartButton", "StepButton"});
 }
 
 // The window opens with the focus where it opened before the field took Tab stops.
@@ -384,13 +400,13 @@ TEST_F(MainWindowLayout, TheFirstFocusIsTheStepButton) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    EXPECT_EQ(FocusedName(), "ButtonStep1");
+    EXPECT_EQ(FocusedName(), "StepButton");
 }
 
 TEST_F(MainWindowTabOrder, EnabledDelayBoxTakesItsPlaceBetweenClearAndScrollBar) {
-    form.EditDelay1->setEnabled(true);
-    form.ButtonClear1->setFocus(Qt::OtherFocusReason);
-    ExpectFocusSequence(Qt::Key_Tab, {"EditDelay1", "ScrollBar1"});
+    form.delayBox->setEnabled(true);
+    form.clearButton->setFocus(Qt::OtherFocusReason);
+    ExpectFocusSequence(Qt::Key_Tab, {"DelayBox", "DelayScrollBar"});
 }
 
 // ---- Help and about windows ----
@@ -446,7 +462,7 @@ void ExpectSecondaryWindow(QWidget* window, const QString& caption, QSize client
 }
 
 void ExpectOkButton(QWidget* window, const ButtonRow& row) {
-    auto* button = window->findChild<QPushButton*>(QStringLiteral("Button1"));
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("OkButton"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->geometry(), row.geometry);
     EXPECT_EQ(button->text(), row.caption);
@@ -459,71 +475,72 @@ class SecondaryWindows : public ::testing::Test {
 };
 
 TEST_F(SecondaryWindows, HelpWindowLayout) {
-    TForm2& help = *windows.form2;
-    EXPECT_EQ(help.objectName(), "Form2");
+    HelpWindow& help = *windows.form2;
+    EXPECT_EQ(help.objectName(), "HelpWindow");
     ExpectSecondaryWindow(&help, "Помощь", {380, 502}, {327, 136});
     // clang-format off
     const std::vector<LabelRow> labels = {
-        {"Label1",  {56, 16, 253, 20},   "Гексагональная игра \"Жизнь\"", 16, true},
-        {"Label2",  {8, 56, 337, 13},    "В правой части экрана правила игры с возможностью изменения", 11, false},
-        {"Label3",  {8, 88, 40, 13},     "Кнопки:", 11, false},
-        {"Label4",  {40, 112, 35, 13},   "Старт", 11, true},
-        {"Label12", {128, 112, 63, 13},  "начало игры", 11, false},
-        {"Label5",  {40, 128, 60, 13},   "Пошагово", 11, true},
-        {"Label13", {128, 128, 115, 13}, "начало игры пошагово", 11, false},
-        {"Label6",  {40, 144, 56, 13},   "Очистить", 11, true},
-        {"Label14", {128, 144, 67, 13},  "очистка поля", 11, false},
-        {"Label11", {40, 160, 56, 13},   "Случайно", 11, true},
-        {"Label15", {128, 160, 142, 13}, "случайное заполнение поля", 11, false},
-        {"Label7",  {8, 192, 275, 13},   "Полоса прокрутки изменяет задержку между шагами", 11, false},
-        {"Label8",  {8, 224, 349, 13},   "Возможность сохранения текущей позиции и загрузки сохраненной", 11, false},
-        {"Label16", {8, 256, 39, 13},    "Клетки:", 11, false},
-        {"Label10", {112, 296, 81, 13},  "мертвая клетка", 11, false},
-        {"Label9",  {112, 336, 70, 13},  "живая клетка", 11, false},
-        {"Label17", {8, 384, 236, 13},   "Левой кнопкой мыши ставить \"живую\" клетку", 11, false},
-        {"Label18", {8, 416, 253, 13},   "Правой кнопкой мыши ставить \"мертвую\" клетку", 11, false},
-        {"Label19", {8, 440, 349, 13},   "С клавиатуры: Tab до поля, стрелки выбирают клетку, пробел меняет её", 11, false},
+        {"Title",  {56, 16, 253, 20},   "Гексагональная игра \"Жизнь\"", 16, true},
+        {"RulesLine",  {8, 56, 337, 13},    "В правой части экрана правила игры с возможностью изменения", 11, false},
+        {"ButtonsHeading",  {8, 88, 40, 13},     "Кнопки:", 11, false},
+        {"StartName",  {40, 112, 35, 13},   "Старт", 11, true},
+        {"StartLine", {128, 112, 63, 13},  "начало игры", 11, false},
+        {"StepName",  {40, 128, 60, 13},   "Пошагово", 11, true},
+        {"StepLine", {128, 128, 115, 13}, "начало игры пошагово", 11, false},
+        {"ClearName",  {40, 144, 56, 13},   "Очистить", 11, true},
+        {"ClearLine", {128, 144, 67, 13},  "очистка поля", 11, false},
+        {"RandomName", {40, 160, 56, 13},   "Случайно", 11, true},
+        {"RandomLine", {128, 160, 142, 13}, "случайное заполнение поля", 11, false},
+        {"DelayLine",  {8, 192, 275, 13},   "Полоса прокрутки изменяет задержку между шагами", 11, false},
+        {"FilesLine",  {8, 224, 349, 13},   "Возможность сохранения текущей позиции и загрузки сохраненной", 11, false},
+        {"CellsHeading", {8, 256, 39, 13},    "Клетки:", 11, false},
+        {"DeadCellLine", {112, 296, 81, 13},  "мертвая клетка", 11, false},
+        {"LiveCellLine",  {112, 336, 70, 13},  "живая клетка", 11, false},
+        {"LeftButtonLine", {8, 384, 236, 13},   "Левой кнопкой мыши ставить \"живую\" клетку", 11, false},
+        {"RightButtonLine", {8, 416, 253, 13},   "Правой кнопкой мыши ставить \"мертвую\" клетку", 11, false},
+        {"KeyboardLine", {8, 432, 349, 13},   "С клавиатуры: Tab до поля, стрелки выбирают клетку, пробел меняет её", 11, false},
+        {"UndoLine", {8, 448, 349, 13},   "Ctrl+Z отменяет действие, Ctrl+Shift+Z повторяет его", 11, false},
     };
     // clang-format on
     ExpectWindowLabels(&help, labels);
-    EXPECT_TRUE(help.findChild<QLabel*>("Label1")->alignment().testFlag(Qt::AlignHCenter));
+    EXPECT_TRUE(help.findChild<QLabel*>("Title")->alignment().testFlag(Qt::AlignHCenter));
     EXPECT_EQ(help.findChildren<QLabel*>().size(), static_cast<qsizetype>(labels.size()));
 
-    auto* samples = help.findChild<PaintBox*>(QStringLiteral("PaintBox1"));
+    auto* samples = help.findChild<CanvasWidget*>(QStringLiteral("SampleCells"));
     ASSERT_NE(samples, nullptr);
-    EXPECT_EQ(samples, help.PaintBox1);
+    EXPECT_EQ(samples, help.sampleCells);
     EXPECT_EQ(samples->geometry(), QRect(40, 288, 41, 73));
     ExpectOkButton(&help, {{152, 464, 75, 25}, "&OK"});
-    EXPECT_EQ(help.findChild<QPushButton*>("Button1"), help.Button1);
+    EXPECT_EQ(help.findChild<QPushButton*>("OkButton"), help.okButton);
 }
 
 TEST_F(SecondaryWindows, AboutWindowLayout) {
-    TForm3& about = *windows.form3;
-    EXPECT_EQ(about.objectName(), "Form3");
+    AboutWindow& about = *windows.form3;
+    EXPECT_EQ(about.objectName(), "AboutWindow");
     ExpectSecondaryWindow(&about, "О программе", {371, 249}, {388, 185});
     ExpectWindowLabels(&about,
                        {
-                           {"Label1", {40, 16, 296, 24}, "Гексагональная игра \"Жизнь\"", 19, true},
-                           {"Label2", {8, 88, 50, 16}, "Автор:", 13, true},
-                           {"Label3", {96, 88, 0, 0}, QString(), 11, false},
-                           {"Label5", {96, 112, 0, 0}, QString(), 11, false},
-                           {"Label6", {8, 152, 48, 16}, "e-mail:", 13, true},
-                           {"Label7", {96, 152, 0, 0}, QString(), 11, false},
-                           {"Label8", {264, 184, 0, 0}, QString(), 11, false},
+                           {"Title", {40, 16, 296, 24}, "Гексагональная игра \"Жизнь\"", 19, true},
+                           {"AuthorHeading", {8, 88, 50, 16}, "Автор:", 13, true},
+                           {"Author", {96, 88, 0, 0}, QString(), 11, false},
+                           {"Licence", {96, 112, 0, 0}, QString(), 11, false},
+                           {"EmailHeading", {8, 152, 48, 16}, "e-mail:", 13, true},
+                           {"Email", {96, 152, 0, 0}, QString(), 11, false},
+                           {"Year", {264, 184, 0, 0}, QString(), 11, false},
                        });
     // The credit names the program itself, no invented person or address, and the year.
-    EXPECT_TRUE(about.findChild<QLabel*>("Label3")->text().contains("hexlife"));
-    EXPECT_FALSE(about.findChild<QLabel*>("Label7")->text().contains('@'));
+    EXPECT_TRUE(about.findChild<QLabel*>("Author")->text().contains("hexlife"));
+    EXPECT_FALSE(about.findChild<QLabel*>("Email")->text().contains('@'));
     EXPECT_TRUE(QRegularExpression("^20\\d\\d$")
-                    .match(about.findChild<QLabel*>("Label8")->text())
+                    .match(about.findChild<QLabel*>("Year")->text())
                     .hasMatch());
     ExpectOkButton(&about, {{152, 216, 73, 25}, "&OK"});
-    EXPECT_EQ(about.findChild<QPushButton*>("Button1"), about.Button1);
+    EXPECT_EQ(about.findChild<QPushButton*>("OkButton"), about.okButton);
 }
 
 struct ShownWindowRow {
     const char* name;
-    QAction* TForm1::*command;
+    QAction* MainWindow::*command;
     QWidget* (*window)(ProgramWindows&);
     QPushButton* (*ok)(ProgramWindows&);
 };
@@ -542,7 +559,7 @@ class SecondaryWindowShowing : public SecondaryWindows,
                                public ::testing::WithParamInterface<ShownWindowRow> {};
 
 TEST_P(SecondaryWindowShowing, ShownOnceHiddenByOkAndCloseShownAgainInPlace) {
-    TForm1& main = *windows.form1;
+    MainWindow& main = *windows.form1;
     QWidget* window = GetParam().window(windows);
     QAction* command = main.*(GetParam().command);
     main.show();
@@ -584,24 +601,24 @@ TEST_P(SecondaryWindowShowing, ShownOnceHiddenByOkAndCloseShownAgainInPlace) {
 }
 
 TEST_P(SecondaryWindowShowing, ClosingTheMainWindowTakesItAlong) {
-    TForm1& main = *windows.form1;
+    MainWindow& main = *windows.form1;
     QWidget* window = GetParam().window(windows);
     main.show();
     (main.*(GetParam().command))->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    main.Exit1->trigger();
+    main.exitAction->trigger();
     EXPECT_FALSE(main.isVisible());
     EXPECT_FALSE(window->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HelpAndAbout, SecondaryWindowShowing,
-    ::testing::Values(ShownWindowRow{"Help", &TForm1::Help1,
+    ::testing::Values(ShownWindowRow{"Help", &MainWindow::helpAction,
                                      [](ProgramWindows& w) -> QWidget* { return w.form2.get(); },
-                                     [](ProgramWindows& w) { return w.form2->Button1; }},
-                      ShownWindowRow{"About", &TForm1::About1,
+                                     [](ProgramWindows& w) { return w.form2->okButton; }},
+                      ShownWindowRow{"About", &MainWindow::aboutAction,
                                      [](ProgramWindows& w) -> QWidget* { return w.form3.get(); },
-                                     [](ProgramWindows& w) { return w.form3->Button1; }}),
+                                     [](ProgramWindows& w) { return w.form3->okButton; }}),
     [](const ::testing::TestParamInfo<ShownWindowRow>& info) {
         return std::string(info.param.name);
     });

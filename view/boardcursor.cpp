@@ -37,10 +37,11 @@ CellPlace MoveCursor(CellPlace from, CursorMove move) {
     return from;
 }
 
-bool ToggleCell(CellPlace at, bool acceptsNewInput, const FieldMouse::Surface& surface) {
-    if (!acceptsNewInput || !FieldInputEnabled || !IsVisibleCell(at.column, at.row)) return false;
+bool ToggleCell(CellPlace at, const FieldMouse::Surface& surface) {
+    if (!IsVisibleCell(at.column, at.row)) return false;
     Cells[at.column][at.row] = Cells[at.column][at.row] != 0 ? 0 : 1;
     DrawCell(surface.canvas, at.column, at.row, surface.colours);
+    if (surface.changed != nullptr) surface.changed->push_back(at);
     return true;
 }
 

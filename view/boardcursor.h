@@ -6,13 +6,8 @@
 
 namespace hexlife {
 
-// The keyboard's place on the board: always a visible cell (IsVisibleCell).
-struct CellPlace {
-    std::int32_t column = 0;
-    std::int32_t row = 0;
-    friend bool operator==(const CellPlace&, const CellPlace&) = default;
-};
-
+// The keyboard cursor's place is always a visible cell (IsVisibleCell).
+//
 // The moves of the keyboard cursor. Up and Down stay in the column; Left and Right go to the
 // neighbouring column's cell at the same row, which always touches the cell (the one below it
 // where that row is hidden); FirstColumn and LastColumn keep the row, TopRow and BottomRow the
@@ -24,9 +19,8 @@ constexpr std::int32_t TopRowOf(std::int32_t column) { return column % 2 == 1 ? 
 
 CellPlace MoveCursor(CellPlace from, CursorMove move);
 
-// Flips the cell under the cursor, under the rules of a mouse edit: nothing while the field takes
-// no new input (a run: acceptsNewInput false) or while FieldInputEnabled is off (the pause after the
-// open dialog). The cell is drawn on the surface; true when it was written.
-bool ToggleCell(CellPlace at, bool acceptsNewInput, const FieldMouse::Surface& surface);
+// Flips a visible cell and draws it on the surface (which is told of the change); whether the
+// field takes edits now is the caller's to decide. False for a hidden cell, which stays as it is.
+bool ToggleCell(CellPlace at, const FieldMouse::Surface& surface);
 
 }  // namespace hexlife

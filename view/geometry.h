@@ -13,6 +13,9 @@ inline constexpr std::int32_t HexRowHalf = 10;     // half the vertical pitch be
 inline constexpr std::int32_t HexInset = 5;        // side corner to the ends of the flat edges
 inline constexpr std::int32_t HexHalfHeight = 10;  // middle to flat edge; odd columns' raise
 inline constexpr std::int32_t FieldMargin = 2;     // offset of the drawing in the field
+// The field's size in the main window, in its pixels: the board with its frame around it.
+inline constexpr std::int32_t FieldWidth = 594;
+inline constexpr std::int32_t FieldHeight = 545;
 
 struct Point {
     std::int32_t x;
@@ -37,6 +40,13 @@ std::array<Point, 2> LatticeConnector(std::int32_t row, std::int32_t k);
 
 // The field frame along the outermost pixels of a width x height field, from (0, 0) clockwise.
 std::array<Point, 4> FrameCorners(std::int32_t width, std::int32_t height);
+
+// A cell of the board by its column and row.
+struct CellPlace {
+    std::int32_t column = 0;
+    std::int32_t row = 0;
+    friend bool operator==(const CellPlace&, const CellPlace&) = default;
+};
 
 struct LocatedCell {
     std::int32_t column;

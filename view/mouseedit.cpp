@@ -6,8 +6,6 @@
 
 namespace hexlife {
 
-bool FieldInputEnabled = true;
-
 namespace {
 bool SameCell(const LocatedCell& a, const LocatedCell& b) {
     return a.outside == b.outside && a.column == b.column && a.row == b.row;
@@ -15,7 +13,13 @@ bool SameCell(const LocatedCell& a, const LocatedCell& b) {
 
 // Writes the cell unless it is outside, and draws it all the same (DrawCell then draws nothing).
 void SetCellAt(const LocatedCell& cell, std::uint8_t value, const FieldMouse::Surface& surface) {
-    if (!cell.outside) Cells[cell.column][cell.row] = value;
+    if (!cell.outside) {
+        std::uint8_t& state = Cells[cell.column][cell.row];
+        if (state != value && surface.changed != nullptr) {
+            surface.changed->push_back({cell.column, cell.row});
+        }
+        state = value;
+    }
     DrawCell(surface.canvas, cell.column, cell.row, surface.colours);
 }
 }  // namespace
@@ -47,20 +51,9 @@ void FieldMouse::SetDragAnchor(HeldButtons held, Point point, bool painted) {
 
 void FieldMouse::Interrupt() { drag_.reset(); }
 
-void FieldMouse::Press(Point pointer, HeldButtons held) {
-    // A paused field forgets the drag too: whatever it held was cut off.
-    if (!FieldInputEnabled) {
-        Interrupt();
-        return;
-    }
-    SetDragAnchor(held, pointer, false);
-}
+void FieldMouse::Press(Point pointer, HeldButtons held) { SetDragAnchor(held, pointer, false); }
 
 void FieldMouse::Release(Point pointer, MouseButton button, HeldButtons held, Surface surface) {
-    if (!FieldInputEnabled) {
-        Interrupt();
-        return;
-    }
     const LocatedCell cell = CellAtPoint(pointer.x, pointer.y);
     if (button == MouseButton::Left) {
         SetCellAt(cell, 1, surface);
@@ -71,10 +64,6 @@ void FieldMouse::Release(Point pointer, MouseButton button, HeldButtons held, Su
 }
 
 void FieldMouse::Move(Point pointer, HeldButtons held, Surface surface) {
-    if (!FieldInputEnabled) {
-        Interrupt();
-        return;
-    }
     if (held.left != held.right) {
         const std::uint8_t value = held.left ? 1 : 0;
         if (drag_ && drag_->value == value) {

@@ -2,16 +2,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "view/canvas.h"
 #include "view/fieldcolours.h"
 #include "view/geometry.h"
 
 namespace hexlife {
-
-// Arms mouse editing of the field; the open command turns it off for a moment. While it is
-// false the field's mouse events change nothing.
-extern bool FieldInputEnabled;
 
 // The two buttons that edit, as an event reports them held.
 struct HeldButtons {
@@ -26,8 +23,10 @@ enum class MouseButton { Left, Right, Other };
 // buttons held, what is written to Cells and which cells are drawn. The left button makes cells
 // live and the right button dead, on release and while dragging with one of the two held.
 //
-// The window reads the pointer once per event and hands its point here, with the canvas to draw
-// the edited cells on and the colour of dead cells; nothing here calls back into the window.
+// The field reads the pointer once per event and hands its point here, with the canvas to draw
+// the edited cells on, their colours and a list that gets every cell whose state changed.
+// Whether the field takes edits at all is the field's to decide: while it does not, it calls
+// Interrupt instead.
 //
 // Pointer events come far apart on a fast drag, so a drag paints every cell on the straight line
 // between two positions it saw one after the other. Only positions of one unbroken stream are
@@ -35,10 +34,12 @@ enum class MouseButton { Left, Right, Other };
 // first position paints just its own cell, as a plain move does.
 class FieldMouse {
   public:
-    // Where the field is drawn: the canvas and the colours it is painted in.
+    // Where the field is drawn: the canvas and the colours it is painted in; changed (if given)
+    // gets each cell whose state the edit changed, once per change.
     struct Surface {
         Canvas& canvas;
         FieldColours colours;
+        std::vector<CellPlace>* changed = nullptr;
     };
 
     // A press changes nothing; it marks where a drag starts. held: the buttons held after it.
@@ -47,7 +48,8 @@ class FieldMouse {
     void Release(Point pointer, MouseButton button, HeldButtons held, Surface surface);
     // With exactly one of left and right held, paints from the last position to this one.
     void Move(Point pointer, HeldButtons held, Surface surface);
-    // The field lost sight of the mouse: the next position is not joined to the last one.
+    // The field lost sight of the mouse, or took no edits for a while: the next position is not
+    // joined to the last one.
     void Interrupt();
 
   private:

@@ -7,9 +7,8 @@
 #include <QWidget>
 
 #include "core/board.h"
-#include "platform/access/announcer.h"
-#include "platform/access/dialogkeys.h"
-#include "platform/access/fieldaccess.h"
+#include "platform/access/boardaccess.h"
+#include "platform/access/boardsource.h"
 #include "view/geometry.h"
 
 namespace hexlife {
@@ -37,23 +36,22 @@ QRect CellBox(CellPlace place) {
     return QRect(QPoint(corners[0].x, corners[1].y), QPoint(corners[3].x, corners[4].y));
 }
 
-class BoardTable;
-
 // One visible cell: named by its state and place, checked while live, with a toggle action that
 // goes the way of Space.
 class BoardCell : public QAccessibleInterface,
                   public QAccessibleTableCellInterface,
                   public QAccessibleActionInterface {
   public:
-    BoardCell(FieldAccess* access, CellPlace place) : access_(access), place_(place) {}
+    BoardCell(QWidget* board, BoardSource* source, CellPlace place)
+        : board_(board), source_(source), place_(place) {}
 
-    bool isValid() const override { return !access_.isNull(); }
+    bool isValid() const override { return !board_.isNull(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override {
-        return isValid() ? access_->Field()->window()->windowHandle() : nullptr;
+        return isValid() ? board_->window()->windowHandle() : nullptr;
     }
     QAccessibleInterface* parent() const override {
-        return isValid() ? QAccessible::queryAccessibleInterface(access_->Field()) : nullptr;
+        return isValid() ? QAccessible::queryAccessibleInterface(board_) : nullptr;
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -63,13 +61,13 @@ class BoardCell : public QAccessibleInterface,
 
     QString text(QAccessible::Text t) const override {
         if (t != QAccessible::Name || !isValid()) return {};
-        return FieldAccess::CellName(place_, Cells[place_.column][place_.row] != 0);
+        return BoardAccess::CellName(place_, source_->CellLive(place_));
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!isValid()) return {};
         const QRect box = CellBox(place_);
-        return QRect(access_->Field()->mapToGlobal(box.topLeft()), box.size());
+        return QRect(board_->mapToGlobal(box.topLeft()), box.size());
     }
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override {
@@ -79,10 +77,10 @@ class BoardCell : public QAccessibleInterface,
             return s;
         }
         s.focusable = true;
-        s.focused = access_->CursorShown() && access_->Cursor() == place_;
+        s.focused = source_->CursorShown() && source_->CursorPlace() == place_;
         s.checkable = true;
-        s.checked = Cells[place_.column][place_.row] != 0;
-        s.invisible = !access_->Field()->isVisible();
+        s.checked = source_->CellLive(place_);
+        s.invisible = !board_->isVisible();
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -110,12 +108,12 @@ class BoardCell : public QAccessibleInterface,
     }
     void doAction(const QString& name) override {
         if (name != toggleAction() || !isValid()) return;
-        access_->SetCursor(place_);
-        emit access_->ToggleWanted(place_.column, place_.row);
+        source_->ToggleFromReader(place_);
     }
 
   private:
-    QPointer<FieldAccess> access_;
+    QPointer<QWidget> board_;
+    BoardSource* source_;  // the board's widget itself: valid while board_ is
     CellPlace place_;
 };
 
@@ -124,8 +122,8 @@ class BoardCell : public QAccessibleInterface,
 // that a cell is one object to the reader.
 class BoardTable : public QAccessibleWidget, public QAccessibleTableInterface {
   public:
-    BoardTable(QWidget* field, FieldAccess* access)
-        : QAccessibleWidget(field, QAccessible::Table), access_(access) {}
+    BoardTable(QWidget* board, BoardSource* source)
+        : QAccessibleWidget(board, QAccessible::Table), source_(source) {}
     ~BoardTable() override {
         for (const QAccessible::Id id : std::as_const(cells_)) {
             QAccessible::deleteAccessibleInterface(id);
@@ -133,11 +131,11 @@ class BoardTable : public QAccessibleWidget, public QAccessibleTableInterface {
     }
 
     QAccessibleInterface* Cell(CellPlace place) const {
-        if (!IsVisibleCell(place.column, place.row) || access_.isNull()) return nullptr;
+        if (!IsVisibleCell(place.column, place.row) || !isValid()) return nullptr;
         const int index = ChildIndex(place);
         const auto found = cells_.constFind(index);
         if (found != cells_.cend()) return QAccessible::accessibleInterface(*found);
-        auto* cell = new BoardCell(access_, place);
+        auto* cell = new BoardCell(widget(), source_, place);
         cells_.insert(index, QAccessible::registerAccessibleInterface(cell));
         return cell;
     }
@@ -160,8 +158,8 @@ class BoardTable : public QAccessibleWidget, public QAccessibleTableInterface {
         return Cell({cell.column, cell.row});
     }
     QAccessibleInterface* focusChild() const override {
-        if (access_.isNull() || !access_->CursorShown()) return nullptr;
-        return Cell(access_->Cursor());
+        if (!isValid() || !source_->CursorShown()) return nullptr;
+        return Cell(source_->CursorPlace());
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TableInterface) {
@@ -195,29 +193,20 @@ class BoardTable : public QAccessibleWidget, public QAccessibleTableInterface {
     void modelChange(QAccessibleTableModelChangeEvent*) override {}
 
   private:
-    QPointer<FieldAccess> access_;
+    BoardSource* source_;  // the widget itself: valid while the interface is
     mutable QHash<int, QAccessible::Id> cells_;
 };
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr) return nullptr;
-    if (auto* access = widget->findChild<FieldAccess*>(QString(), Qt::FindDirectChildrenOnly)) {
-        return new BoardTable(widget, access);
-    }
-    if (qobject_cast<Notice*>(widget) != nullptr) {
-        return new QAccessibleWidget(widget, QAccessible::Notification);
-    }
-    if (widget->isWindow() &&
-        widget->findChild<DialogKeys*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
-        return new QAccessibleWidget(widget, QAccessible::Dialog);
-    }
+    if (auto* source = dynamic_cast<BoardSource*>(widget)) return new BoardTable(widget, source);
     return nullptr;
 }
 
 }  // namespace
 
-void InstallAccessibleFactory() {
+void InstallBoardTableFactory() {
     static const bool installed = [] {
         QAccessible::installFactory(Factory);
         return true;

@@ -1,16 +1,26 @@
 #include "platform/access/dialogkeys.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
 
-#include "platform/access/boardtable.h"
-
 namespace hexlife {
 
 namespace {
+
+// A window that DialogKeys keys is a dialog to assistive technology.
+QAccessibleInterface* DialogInterface(const QString&, QObject* object) {
+    auto* window = qobject_cast<QWidget*>(object);
+    if (window == nullptr || !window->isWindow() ||
+        window->findChild<DialogKeys*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(window, QAccessible::Dialog);
+}
 
 // Sets the window's keyboard-focus flag whenever it becomes active: styles draw the focus ring
 // only under that flag, which Qt sets on Tab and clears on the focus a click or an activation
@@ -35,7 +45,11 @@ class FocusShower : public QObject {
 void ShowFocusOnActivation(QWidget* window) { new FocusShower(window); }
 
 DialogKeys::DialogKeys(QWidget* window) : QObject(window), window_(window) {
-    InstallAccessibleFactory();
+    static const bool installed = [] {
+        QAccessible::installFactory(DialogInterface);
+        return true;
+    }();
+    (void)installed;
     ShowFocusOnActivation(window);
 }
 

@@ -5,11 +5,11 @@
 #include <QStringList>
 #include <exception>
 
+#include "platform/controls/messagebox.h"
 #include "platform/desktop/fixedsize.h"
+#include "platform/desktop/qttranslation.h"
 #include "platform/style/formstyle.h"
 #include "platform/style/measuredstyle.h"
-#include "platform/controls/messagebox.h"
-#include "platform/desktop/qttranslation.h"
 
 namespace hexlife {
 

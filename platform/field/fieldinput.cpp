@@ -116,11 +116,6 @@ bool FieldInput::PopupClick(QEvent::Type type, Qt::MouseButtons buttons) {
     return true;
 }
 
-QPoint FieldInput::Pointer() const {
-    if (touched_) return *touched_;
-    return field_->mapFromGlobal(QCursor::pos());
-}
-
 namespace {
 // Picking reads where the pointer is now, not where the event says it was. But Qt makes up mouse
 // events from touch and from a stylus (and some moves of its own around them, with the mouse's
@@ -154,26 +149,28 @@ void FieldInput::RouteMouse(const QMouseEvent& event, bool over) {
         return;
     }
     lastEventReached_ = true;
-    if (!FromMouse(event)) {
+    QPoint pointer;
+    if (FromMouse(event)) {
+        pointer = field_->mapFromGlobal(QCursor::pos());
+    } else {
         // The field pixel the touched point lies in.
         const QPointF local = field_->mapFromGlobal(event.globalPosition());
-        touched_ = QPoint(static_cast<int>(std::floor(local.x())),
-                          static_cast<int>(std::floor(local.y())));
+        pointer = QPoint(static_cast<int>(std::floor(local.x())),
+                         static_cast<int>(std::floor(local.y())));
     }
     switch (type) {
         case QEvent::MouseButtonPress:
             if (button == Qt::LeftButton) holding_ = true;
-            emit MouseDown(buttons);
+            emit MouseDown(pointer, buttons);
             break;
         case QEvent::MouseMove:
-            emit MouseMove(buttons);
+            emit MouseMove(pointer, buttons);
             break;
         default:
             if (leftReleased) holding_ = false;
-            emit MouseUp(button, buttons);
+            emit MouseUp(pointer, button, buttons);
             break;
     }
-    touched_.reset();
 }
 
 void FieldInput::LoseMouse() {

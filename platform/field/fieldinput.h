@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
-#include <optional>
 
 class QMouseEvent;
 class QWidget;
@@ -37,16 +36,14 @@ class FieldInput : public QObject {
     bool AcceptsNewInput() const { return acceptsNewInput_; }
     void SetAcceptsNewInput(bool accepts) { acceptsNewInput_ = accepts; }
 
-    // Where the pointer is now, in the field's pixels. While an event that Qt made up from a
-    // touch or a stylus is handed on, the point touched instead.
-    QPoint Pointer() const;
-
   signals:
-    // The buttons held, the pressed one included.
-    void MouseDown(Qt::MouseButtons buttons);
-    void MouseMove(Qt::MouseButtons buttons);
+    // pointer: where the pointer is now, in the field's pixels (picking reads where it is, not
+    // where the event says it was); for an event that Qt made up from a touch or a stylus, the
+    // point touched. buttons: those held, the pressed one included.
+    void MouseDown(QPoint pointer, Qt::MouseButtons buttons);
+    void MouseMove(QPoint pointer, Qt::MouseButtons buttons);
     // The released button, and the buttons still held after the release.
-    void MouseUp(Qt::MouseButton button, Qt::MouseButtons held);
+    void MouseUp(QPoint pointer, Qt::MouseButton button, Qt::MouseButtons held);
     // The field stopped getting the mouse's events: the pointer left it with no hold, a hold
     // ended out of its sight, or a window came in between. What comes next does not follow on.
     void MouseLeave();
@@ -70,7 +67,6 @@ class FieldInput : public QObject {
     bool otherHolds_ = false;        // a left press elsewhere holds it for another control
     bool lastEventReached_ = false;  // the last mouse event reached the field: MouseLeave is owed
     bool popupClick_ = false;        // the buttons held were pressed to close a popup
-    std::optional<QPoint> touched_;  // the touched point of the event being handed on
 };
 
 }  // namespace hexlife

@@ -116,14 +116,17 @@ class Reader:
 
     def type(self, *keys):
         """Real key events, of keys bound in the keymap before the program started (as
-        e2elib.keys sends them); the listener answers the bridge meanwhile."""
+        e2elib.keys sends them); the listener answers the bridge meanwhile, and then what has
+        come in for it. (Qt's bridge holds each key for the listener and passes it on to the
+        program after 100 ms without an answer, so a key that comes later is late, not lost;
+        and every wait of the reader's answers it.)"""
         check_keys(*keys)
         process = subprocess.Popen(["xdotool", "key", "--delay", "30", *keys])
         while process.poll() is None:
             self.pump(0.01)
         if process.returncode != 0:
             fail("xdotool key " + " ".join(keys) + " failed")
-        self.pump(0.05)
+        self.pump()
 
     def application(self):
         for app in self.at.Registry.getDesktop(0):
@@ -226,7 +229,9 @@ def main(binary):
     # From the first focus ("Пошагово") Tab goes through start, the seven selectors, clear,
     # the scroll bar and random to the board.
     form.activate()
-    reader.pump(0.2)
+    step_button = reader.find(frame, at.ROLE_PUSH_BUTTON, "Пошагово")
+    reader.wait(lambda: step_button.getState().contains(at.STATE_FOCUSED),
+                "the first focus on Пошагово")
     reader.type(*["Tab"] * 12)
     reader.wait(lambda: table.getState().contains(at.STATE_FOCUSED), "focus on the board")
     reader.wait(lambda: any(e[0].startswith("object:state-changed:focused") and e[1] == 1 and
@@ -260,8 +265,7 @@ def main(binary):
     keys_before = reader.keys
     reader.events.clear()
     reader.type("alt+Cyrillic_es")
-    if reader.keys == keys_before:
-        fail("the keystroke listener heard nothing")
+    reader.wait(lambda: reader.keys > keys_before, "the keystroke listener hearing Alt+С")
     reader.wait(lambda: start_button.name == "Стоп", "a run started by Alt+С")
 
     def count():
@@ -299,12 +303,18 @@ def main(binary):
                     not dialog.getState().contains(at.STATE_SHOWING), "the help dialog gone")
     log("the help window is a dialog that Escape and Enter close")
 
-    # F10 opens the menu bar; Right goes to "Справка", its letter О to the about window.
+    # F10 opens the menu bar's first menu; Right goes to "Справка", its letter О to the about
+    # window; each key once the menu it goes to is on the screen.
     form.activate()
+    before = set(visible_windows(".*"))
+
+    def new_menu():
+        return next(iter(set(visible_windows(".*")) - before), None)
     reader.type("F10")
-    reader.pump(0.2)
+    file_menu = reader.wait(new_menu, "the first menu after F10")
     reader.type("Right")
-    reader.pump(0.2)
+    reader.wait(lambda: file_menu not in visible_windows(".*") and new_menu(),
+                "the menu Справка after Right")
     reader.type("Cyrillic_o")
     about = wait_window("^О программе$")
     pointer_over(about)

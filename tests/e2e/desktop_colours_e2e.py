@@ -25,12 +25,12 @@ import shutil
 import tempfile
 
 import e2elib as x
-from e2elib import (CLIENT_HEIGHT, CLIENT_WIDTH, EMPTY_SPOT, FIELD_LEFT, FILE_MENU, HELP_TITLE,
-                    cell_centre, fail, log)
+from e2elib import (BOX_LEFT, BOX_TOP, DELAY_BOX, EMPTY_SPOT, FIELD_LEFT, HELP_SAMPLES,
+                    RULES_LEFT, cell_centre, device, fail, log, ratio_point)
 
 RATIOS = ["1", "2"]
 SAVE_TITLE = "^Сохранить как$"
-SAMPLES_LEFT, SAMPLES_TOP = 40, 288  # the help window's PaintBox1
+SAMPLES_LEFT, SAMPLES_TOP = HELP_SAMPLES
 LEAST = 3.0
 # A control's outline against the window: at least what Fusion's own light palette gives (2:1).
 LEAST_OUTLINE = 1.9
@@ -160,8 +160,8 @@ class Shot:
 
     def at(self, lx, ly, dx=0, dy=0):
         """The device pixel of a logical point's top-left, moved by dx, dy device pixels."""
-        px = round(lx * self.ratio) + dx
-        py = round((self.top + ly) * self.ratio) + dy
+        px = device(lx * self.ratio) + dx
+        py = device((self.top + ly) * self.ratio) + dy
         i = (py * self.width + px) * 3
         return tuple(self.pixels[i:i + 3])
 
@@ -180,19 +180,7 @@ def start(binary, setup, ratio, work):
                  "XDG_CURRENT_DESKTOP", "KDE_SESSION_VERSION"]:
         env.pop(name, None)
     env.update(environment)
-    app = x.start([binary], env=env, cwd=work)
-    window = x.wait_window(x.MAIN_TITLE)
-    _, _, width, height = x.geometry(window)
-    r = float(ratio)
-    if width != round(CLIENT_WIDTH * r):
-        fail(f"{setup} at ratio {ratio}: the main window is {width} px wide")
-    menu = round(height / r) - CLIENT_HEIGHT
-    return app, window, menu
-
-
-def screen_point(window, ratio, menu, lx, ly):
-    wx, wy, _, _ = x.geometry(window)
-    return wx + round(lx * ratio), wy + round((menu + ly) * ratio)
+    return x.start_at_ratio(binary, env, ratio, work, f"{setup} at ratio {ratio}")
 
 
 def wait_live_cell(window, ratio, menu, live_at):
@@ -210,14 +198,14 @@ def wait_live_cell(window, ratio, menu, live_at):
 def check_main(setup, window, ratio, menu):
     what = f"{setup} at ratio {ratio}"
     live_at = cell_centre(2, 2)
-    x.xdo_ok("mousemove", *screen_point(window, ratio, menu, *live_at))
+    x.xdo_ok("mousemove", *ratio_point(window, ratio, menu, *live_at))
     x.xdo_ok("click", 1)
     shot = wait_live_cell(window, ratio, menu, live_at)
     dead = shot.at(*cell_centre(4, 4))
     live = shot.at(*live_at)
     # The middle of a connecting line of the lattice: from (30k + 22, 20r + 12) to (30k + 32, ...).
     line = shot.at(FIELD_LEFT + 30 * 3 + 27, 20 * 5 + 12)
-    background = shot.at(700, 480)  # between the scroll bar and the generation label
+    background = shot.at(*EMPTY_SPOT)  # between the scroll bar and the generation label
     ratios = {"lattice/dead": contrast(line, dead), "live/dead": contrast(live, dead),
               "live/lattice": contrast(live, line)}
     log(f"{what}: dead {dead}, live {live}, lattice {line}, window {background}: " +
@@ -229,9 +217,10 @@ def check_main(setup, window, ratio, menu):
         fail(f"{what}: the window {background} is not in the dead cells' button face {dead}")
     if setup == "plain" and (line, live) != ((0, 0, 0), (0, 128, 0)):
         fail(f"{what}: the classic picture has black lines and #008000 cells, not {line}, {live}")
-    # The frames: the left edge of the first rule selector (group box at 624, 0; box at 56, 24)
-    # and of the delay box (624, 392), a device pixel inside, against the window.
-    edges = {"selector": shot.at(624 + 56, 24 + 10), "delay box": shot.at(624, 392 + 10)}
+    # The frames: the left edge of the first rule selector and of the delay box, a device pixel
+    # inside, against the window.
+    edges = {"selector": shot.at(RULES_LEFT + BOX_LEFT, BOX_TOP + 10),
+             "delay box": shot.at(DELAY_BOX[0], DELAY_BOX[1] + 10)}
     for name, edge in edges.items():
         log(f"{what}: {name} edge {edge}, {contrast(edge, background):.2f} against the window")
         if contrast(edge, background) < LEAST_OUTLINE:
@@ -239,23 +228,9 @@ def check_main(setup, window, ratio, menu):
     return shot
 
 
-def open_help(window, ratio, menu):
-    """"&Справка" / "&Помощь" with the mouse: the first menu, then Right and Return."""
-    wx, wy, _, _ = x.geometry(window)
-    before = set(x.visible_windows(".*"))
-    x.xdo_ok("mousemove", wx + round(FILE_MENU * ratio), wy + round(menu * ratio / 2))
-    x.xdo_ok("click", 1)
-    file_menu = x.wait_new_window(before)
-    x.keys("Right")
-    x.wait_gone(file_menu)
-    x.wait_new_window(before)
-    x.keys("Return")
-    return x.wait_window(HELP_TITLE)
-
-
 def check_help(setup, window, ratio, menu):
     what = f"{setup} at ratio {ratio}, help window"
-    help_window = open_help(window, ratio, menu)
+    help_window = x.open_help_at_ratio(window, ratio, menu)
     x.pointer_over(window)
     deadline = x.time.monotonic() + x.TIMEOUT
     while True:
@@ -286,9 +261,7 @@ def check_help(setup, window, ratio, menu):
 
 
 def check_save_dialog(window, ratio, menu):
-    wx, wy, _, _ = x.geometry(window)
-    x.xdo_ok("mousemove", wx + round(EMPTY_SPOT[0] * ratio),
-             wy + round((menu + EMPTY_SPOT[1]) * ratio))
+    x.xdo_ok("mousemove", *ratio_point(window, ratio, menu, *EMPTY_SPOT))
     x.xdo_ok("click", 1)
     x.wait_focus(window, "the main window")
     x.keys("ctrl+s")

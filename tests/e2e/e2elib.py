@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""What the end-to-end tests share: the main window's layout, the board's numbers, the program's
-own step and file bytes computed plainly, starting and ending processes, input (X through
-xdotool, Wayland through the compositor's virtual pointer and keyboard), waiting for windows,
-the focus, pixels and files, screenshots, and the main window's cells and controls on the
-screen, on X and on sway alike.
+"""What the end-to-end tests share: the main window's layout (the scripts that click the window
+read it from here too, through scripts/lib/layout.sh), the board's numbers, the program's own
+step and file bytes computed plainly, starting and ending processes, input (X through xdotool,
+Wayland through the compositor's virtual pointer and keyboard), waiting for windows, the focus,
+pixels and files, screenshots, the program started at a device pixel ratio, the main window's
+cells and controls on the screen, on X and on sway alike, and the scenario every compositor's
+test plays (run_scenario).
 
 No test runs from here; each test imports it. Only the standard library is used.
 """
@@ -11,6 +13,7 @@ No test runs from here; each test imports it. Only the standard library is used.
 import ctypes
 import ctypes.util
 import json
+import math
 import os
 import re
 import select
@@ -29,23 +32,47 @@ DEFAULT_DELAY = 200
 KEEP, DEATH, BIRTH = 0, 1, 2
 
 # ---- the main window's layout, in its logical pixels ----
+# The one place the tests, the benchmarks and the scripts take it from; rectangles are left,
+# top, width, height in the client area.
 MAIN_TITLE = "^Гексагональная игра"
+SAVE_TITLE, OPEN_TITLE = "Сохранить как", "Открыть"  # the file dialogs
 CLIENT_WIDTH, CLIENT_HEIGHT = 792, 554  # the client area, below the menu bar
 MENU_HEIGHT = 20  # the menu bar at ratio 1 (where a test cannot measure it from the window)
 FIELD_LEFT, FIELD_TOP = 8, 0  # the field's place in the client area
+FIELD_WIDTH, FIELD_HEIGHT = 594, 545  # and its size
 RULES_LEFT = 624  # the group box "Правила"
 BOX_LEFT, BOX_TOP, BOX_STEP, BOX_WIDTH, BOX_HEIGHT = 56, 24, 24, 73, 21  # the selectors in it
-STEP_BUTTON = (624, 248, 153, 25)  # "По&шагово": left, top, width, height; the focus at start
-SCROLL_RIGHT_ARROW = (624 + 153 - 8, 424 + 8)  # the delay's scroll bar: its right arrow
+START_BUTTON = (624, 208, 153, 25)  # "&Старт"
+STEP_BUTTON = (624, 248, 153, 25)  # "По&шагово", the focus at start
+CLEAR_BUTTON = (624, 288, 153, 25)  # "О&чистить"
+RANDOM_BUTTON = (624, 328, 153, 25)  # "С&лучайно"
+DELAY_BOX = (624, 392, 153, 21)  # the delay's edit box
+SCROLL_BAR = (624, 424, 153, 17)  # the delay's scroll bar
+SCROLL_LEFT_ARROW = (SCROLL_BAR[0] + 8, SCROLL_BAR[1] + 8)  # its arrows
+SCROLL_RIGHT_ARROW = (SCROLL_BAR[0] + SCROLL_BAR[2] - 8, SCROLL_BAR[1] + 8)
 EMPTY_SPOT = (700, 480)  # between the scroll bar and the generation label: no control
 FILE_MENU = 12  # the menu bar's first title, from its left end
 HELP_TITLE = "^Помощь$"
 HELP_WIDTH, HELP_HEIGHT = 380, 502  # the help window's client area
 HELP_TEXT_RIGHT = 8 + 349  # its widest label, "Возможность сохранения…", ends here
+HELP_SAMPLES = (40, 288)  # the top left of its sample cells
 HELP_OK = (152 + 37, 464 + 12)  # the middle of its "&OK" button
 ABOUT_WIDTH, ABOUT_HEIGHT = 371, 249  # the about window's client area
 ABOUT_OK = (152 + 36, 216 + 12)  # the middle of its "&OK" button
 SWAY_OUTPUT = (1280, 1024)  # the output scripts/sway makes
+
+
+def middle(rect):
+    return rect[0] + rect[2] // 2, rect[1] + rect[3] // 2
+
+
+def shell_layout():
+    """The layout for the shell scripts, as NAME=VALUE lines (scripts/lib/layout.sh)."""
+    points = {"start_button": middle(START_BUTTON), "step_button": middle(STEP_BUTTON),
+              "random_button": middle(RANDOM_BUTTON), "scroll_left_arrow": SCROLL_LEFT_ARROW,
+              "empty_spot": EMPTY_SPOT}
+    return "\n".join([f"client_height={CLIENT_HEIGHT}"] +
+                     [f"{name}='{x} {y}'" for name, (x, y) in points.items()])
 
 
 def cell_centre(c, r):
@@ -651,10 +678,39 @@ def position_bytes(delay, rules, cells):
 class Board:
     """The main window's cells on the screen, whatever shows it. A subclass gives origin() (the
     client area's top left on the screen), shot() (the window's pixels, menu bar included, as
-    (width, rgb bytes)), self.pointer and self.menu_height."""
+    (width, rgb bytes)), self.pointer and self.menu_height; and for run_scenario, with input as
+    its compositor takes it:
+
+    - shortcut(command): the key of "clear" (Alt+ч) or "start" (Alt+С, which also stops a run),
+      once the window has the keyboard;
+    - file_dialog(command, path, done): "save" (Ctrl+S) or "open" (Ctrl+O), path typed into the
+      dialog and accepted; returns once done() holds and the dialog has gone;
+    - open_selector(neighbours), open_file_menu(): a click that opens the popup, and what stands
+      for it once it shows; popup_gone(popup) waits until it has gone, where the compositor can
+      tell (the screen is compared afterwards in any case)."""
 
     def error_shown(self):
         return False
+
+    def popup_gone(self, popup):
+        pass
+
+    def client_rows(self):
+        """The client area's rows of pixels, with the selectors and the step button blanked out:
+        one of the selectors may keep the focus after its list closed, and the step button's
+        focus ring goes with it; the rows between the selectors, which an open list covers, are
+        kept."""
+        width, data = self.shot()
+        height = len(data) // (width * 3)
+        rows = [data[y * width * 3:(y + 1) * width * 3] for y in range(self.menu_height, height)]
+
+        def blank(left, top, w, h):
+            for y in range(top, top + h):
+                rows[y] = rows[y][:left * 3] + bytes(3 * w) + rows[y][(left + w) * 3:]
+        for neighbours in range(7):
+            blank(RULES_LEFT + BOX_LEFT, BOX_TOP + BOX_STEP * neighbours, BOX_WIDTH, BOX_HEIGHT)
+        blank(*STEP_BUTTON)
+        return rows
 
     def client_point(self, x, y):
         ox, oy = self.origin()
@@ -784,6 +840,21 @@ class MainWindow(Board):
     def click_scroll_right(self):
         self.pointer.tap(*self.client_point(*SCROLL_RIGHT_ARROW))
 
+    SHORTCUTS = {"clear": "alt+Cyrillic_che", "start": "alt+Cyrillic_es", "save": "ctrl+s",
+                 "open": "ctrl+o", "step": "alt+Cyrillic_sha", "random": "alt+Cyrillic_el",
+                 "undo": "ctrl+z", "redo": "ctrl+shift+z", "redo again": "ctrl+y"}
+
+    def shortcut(self, command):
+        self.key(self.SHORTCUTS[command])
+
+    def file_dialog(self, command, path, done):
+        title = SAVE_TITLE if command == "save" else OPEN_TITLE
+        file_dialog(self, self.SHORTCUTS[command], f"^{title}$", path)
+        wait_for(done, f"what the {title!r} dialog does with {path}")
+
+    def popup_gone(self, popup):
+        wait_gone(popup)
+
 
 class SwayMainWindow(Board):
     """The main window on sway: where it is and whether it has the keyboard come from sway's
@@ -817,6 +888,58 @@ class SwayMainWindow(Board):
         """A key once sway says the main window has the keyboard."""
         sway_window(MAIN_TITLE[1:])
         self.keyboard.key(name)
+
+    SHORTCUTS = {"clear": "alt+ч", "start": "alt+с", "save": "ctrl+s", "open": "ctrl+o",
+                 "step": "alt+ш", "random": "alt+л", "undo": "ctrl+z", "redo": "ctrl+shift+z",
+                 "redo again": "ctrl+y"}
+
+    def shortcut(self, command):
+        self.key(self.SHORTCUTS[command])
+
+    def open_popup(self, point):
+        """A click that opens a popup, which is not in sway's tree: it is waited for on the
+        screen."""
+        before = self.client_rows()
+        self.pointer.click(*self.client_point(*point))
+        wait_for(lambda: self.client_rows() != before, "the popup on the screen")
+
+    def open_selector(self, neighbours):
+        self.open_popup(selector_arrow(neighbours))
+
+    def open_file_menu(self):
+        self.open_popup((FILE_MENU, -self.menu_height // 2))
+
+    def file_dialog(self, command, path, done):
+        """Opens a file dialog with its shortcut, types the full path once the dialog has the
+        keyboard, and accepts it (see e2elib.file_dialog). The completer's list, which is not in
+        sway's tree, shows on the screen over the row of the file type, below the name; a click
+        on the name field closes it. Typing the path over itself once left Qt's Open dialog with
+        the shown folder chosen and "Открыть" greyed out (Qt 6.8); platform/filedialog.cpp keeps
+        the list's choice to the typed name, and the widget test
+        FileCommands.APathTypedKeyByKeyIsTheFileTheDialogTakes types the same way."""
+        title = SAVE_TITLE if command == "save" else OPEN_TITLE
+        self.key(self.SHORTCUTS[command])
+        rect = sway_window(title)["rect"]
+        file_type_row = {"x": rect["x"] + rect["width"] // 5,
+                         "y": rect["y"] + rect["height"] - 30,
+                         "width": rect["width"] * 2 // 5, "height": 10}
+
+        def shot():
+            return dialog_shot(sway_region, rect["x"], rect["y"], rect["width"], rect["height"],
+                               SWAY_OUTPUT[1])
+        held_still(shot, f"the {title} dialog drawn")
+        before = grim(file_type_row)
+        for _ in range(2):
+            self.keyboard.key("ctrl+a")
+            self.keyboard.type_text(path)
+            held_still(shot, f"the {title} dialog holding still")
+        self.pointer.tap(*dialog_name_field(rect["x"], rect["y"], rect["width"],
+                                            rect["height"]))
+        self.pointer_away()  # sway draws the pointer into the screenshots
+        wait_for(lambda: grim(file_type_row) == before, "the completer's list closing")
+        self.keyboard.key("Return")
+        sway_gone(title)
+        wait_for(done, f"what the {title!r} dialog does with {path}")
 
 
 # A name typed into a file dialog: its name field's completer reads each folder of the path in
@@ -893,14 +1016,158 @@ def file_dialog(form, shortcut, title, path):
     wait_gone(dialog)
 
 
+def written(path, size):
+    """Whether the file is there with that size."""
+    return lambda: os.path.exists(path) and os.path.getsize(path) == size
+
+
 def wait_file(path, size):
-    wait_for(lambda: os.path.exists(path) and os.path.getsize(path) == size,
-             f"{path} written with {size} bytes")
+    wait_for(written(path, size), f"{path} written with {size} bytes")
 
 
 def read(path):
     with open(path, "rb") as handle:
         return handle.read()
+
+
+# ---- the scenario every compositor's test plays ----
+
+def popup_closed_by(form, open_popup, close):
+    """Opens a popup, closes it with a click or a drag on the field and waits until the window
+    shows what it showed before: the popup gone, the board as it was (see Board.client_rows)."""
+    before = form.client_rows()
+    popup = open_popup()
+    close()
+    form.popup_gone(popup)
+    deadline = time.monotonic() + TIMEOUT
+    while (after := form.client_rows()) != before:
+        if time.monotonic() > deadline:
+            rows = [y for y, (a, b) in enumerate(zip(after, before)) if a != b]
+            columns = [x for y in rows for x in range(len(after[y]) // 3)
+                       if after[y][x * 3:x * 3 + 3] != before[y][x * 3:x * 3 + 3]]
+            fail(f"the popup gone and the board unchanged: not within {TIMEOUT:.0f} s (client "
+                 f"rows {rows[0]}..{rows[-1]}, columns {min(columns)}..{max(columns)} differ)")
+        time.sleep(0.05)
+
+
+def run_scenario(form, work, dead):
+    """What the main window does on every compositor, with the input and screenshots of form's
+    (see Board): cells set by clicks across the board, its corners too, a left drag and a right
+    drag; a click, a right click and a drag that close a menu or a selector's list edit nothing,
+    and the next click edits; Ctrl+S with a path typed without its extension, the board cleared
+    with Alt+ч, Ctrl+O, and the same bytes saved again; Alt+С starts a run, whose generations
+    show on the screen, and stops it again, and the board it stopped on is the one saved.
+
+    The names saved are chosen so that none typed is the start of another: the dialog's
+    completion list comes and goes as the typed text matches names, and on GNOME a key that comes
+    meanwhile is lost. Returns the board the run stopped on."""
+    # Lone cells, a left drag down one column, a right click that kills one of its cells, a
+    # right drag that kills two more, a right click on a dead cell that changes nothing; and
+    # four cells that keep changing in a run.
+    lone = [(20, 10), (0, 0), (38, 26), (37, 26), (1, 1), (37, 1)]
+    runner = [(20, 15), (21, 14), (21, 15), (22, 15)]
+    for cell in lone + runner:
+        form.click_cell(*cell)
+    form.drag_cells((10, 3), (10, 9), 1)
+    form.click_cell(10, 5, 3)
+    form.drag_cells((10, 6), (10, 7), 3)
+    form.click_cell(36, 2, 3)
+    board = set(lone) | set(runner) | {(10, 3), (10, 4), (10, 8), (10, 9)}
+    form.wait_board(board, dead, "the cells set with the mouse")
+
+    # Clicks that close a popup: they edit nothing, and the next click does.
+    popup_closed_by(form, lambda: form.open_selector(1), lambda: form.click_cell(30, 20))
+    popup_closed_by(form, form.open_file_menu, lambda: form.click_cell(20, 10, 3))
+    popup_closed_by(form, lambda: form.open_selector(2),
+                    lambda: form.drag_cells((32, 3), (32, 6), 1))
+    popup_closed_by(form, form.open_file_menu, lambda: form.drag_cells((10, 3), (10, 4), 3))
+    form.wait_board(board, dead, "the board untouched by the clicks that closed popups")
+    form.click_cell(30, 20)
+    board.add((30, 20))
+    form.wait_board(board, dead, "the cell of the click after the popups")
+
+    # Ctrl+S with the path typed without its extension: the program adds ".lif".
+    saved = os.path.join(work, "board.lif")
+    expected = position_bytes(DEFAULT_DELAY, DEFAULT_RULES, board)
+    form.file_dialog("save", os.path.join(work, "board"), written(saved, len(expected)))
+    if read(saved) != expected:
+        fail(f"saved bytes differ from the position expected:\n{read(saved)[:200]!r}")
+    log(f"saved {len(expected)} bytes as expected")
+
+    # Alt+ч clears the board; Ctrl+O brings it back; saved again, it gives the same bytes.
+    form.shortcut("clear")
+    form.wait_board(set(), dead, "the cleared board")
+    form.file_dialog("open", saved, lambda: form.shown_board(dead) == board)
+    log("opened the saved position")
+    copy = os.path.join(work, "copy.lif")
+    form.file_dialog("save", copy, written(copy, len(expected)))
+    if read(copy) != read(saved):
+        fail("the opened position saves differently")
+    log("saved it again with the same bytes")
+
+    # Alt+С starts a run: the screen shows later generations. Alt+С again stops it; the save,
+    # which a run keeps disabled, opens only then, so the dialog's opening is the stop, and
+    # what it saves is the board the run stopped on: a generation of the run, the one the
+    # screen shows.
+    generations = [board]
+    for _ in range(200):
+        generations.append(step(generations[-1], DEFAULT_RULES))
+    later = [frozenset(g) for g in generations[2:]]
+    form.shortcut("start")
+    form.wait_board(lambda shown: frozenset(shown) in later, dead, "a generation of the run")
+    form.shortcut("start")
+    last = os.path.join(work, "last.lif")
+    form.file_dialog("save", last, written(last, len(expected)))
+    stopped = next((g for g in later
+                    if position_bytes(DEFAULT_DELAY, DEFAULT_RULES, g) == read(last)), None)
+    if stopped is None:
+        fail("the run did not stop on a generation of its own")
+    form.wait_board(set(stopped), dead, "the board the run stopped on, as it was saved")
+    log("the run stopped on a generation of its own, the one saved")
+    return set(stopped)
+
+
+# ---- the program at a device pixel ratio, on X ----
+
+def device(value):
+    """A logical length or place at a ratio in device pixels, rounded as Qt rounds it: Qt scales
+    a window's size to the screen with QSize * qreal, which is qRound, halves away from zero (up,
+    for sizes); Python's round() would take a half to the even neighbour."""
+    return math.floor(value + 0.5)
+
+
+def start_at_ratio(binary, env, ratio, work, what):
+    """Starts the program with env (which sets the ratio) and measures its main window: returns
+    (process, window, the menu bar's height in logical pixels) once the window is on the screen
+    with the client area's width at that ratio."""
+    app = start([binary], env=env, cwd=work)
+    window = wait_window(MAIN_TITLE)
+    _, _, width, height = geometry(window)
+    r = float(ratio)
+    if width != device(CLIENT_WIDTH * r):
+        fail(f"{what}: the main window is {width} px wide, not {CLIENT_WIDTH} x {ratio}")
+    menu = device(height / r) - CLIENT_HEIGHT
+    if not 8 <= menu <= 80:
+        fail(f"{what}: the main window is {width} x {height}")
+    return app, window, menu
+
+
+def ratio_point(window, ratio, menu, x, y):
+    """A logical point of the main window's client area at that ratio, on the screen."""
+    wx, wy, _, _ = geometry(window)
+    return wx + device(x * ratio), wy + device((menu + y) * ratio)
+
+
+def open_help_at_ratio(window, ratio, menu):
+    """"&Справка" / "&Помощь" with the mouse: the first menu, then Right and Return."""
+    before = set(visible_windows(".*"))
+    xdo_ok("mousemove", *ratio_point(window, ratio, menu, FILE_MENU, -menu / 2), "click", 1)
+    file_menu = wait_new_window(before)
+    keys("Right")
+    wait_gone(file_menu)
+    wait_new_window(before)  # the help menu
+    keys("Return")
+    return wait_window(HELP_TITLE)
 
 
 def run_test(test, usage):

@@ -10,12 +10,13 @@ screenshots from the Shell's screenshot service, and where each window is, its s
 mutter holds it maximised and which window it belongs to from the Shell itself (Eval, which the
 small extension scripts/gnome installs lets answer).
 
-Covered, as wayland_e2e covers it on sway: cells by click, left drag and right drag; clicks
-that close a menu or a selector's list edit nothing; Ctrl+S with a typed name, Alt+ч in the
-Russian layout, Ctrl+O and the same bytes saved again; Alt+С starts and stops a run, and the
-board it stopped on is the one saved. Then, with the Shell held to 30 % of one CPU (a cgroup of
-this test's own, removed afterwards): Qt's maximise button pressed again and again, each time
-the window back at its own size and place, its picture whole there and the board unchanged.
+Covered: the scenario every compositor's test plays (e2elib.run_scenario: cells by click, left
+drag and right drag; clicks that close a menu or a selector's list edit nothing; Ctrl+S with a
+typed name, Alt+ч in the Russian layout, Ctrl+O and the same bytes saved again; Alt+С starts and
+stops a run, and the board it stopped on is the one saved). Then, with the Shell held to 30 % of
+one CPU (a cgroup of this test's own, removed afterwards): Qt's maximise button pressed again
+and again, each time the window back at its own size and place, its picture whole there and the
+board unchanged.
 Last, the window is moved by its title bar, and the save and open dialogs, the warning of a step
 that changed nothing, the error box of a bad file, the help and the about window each open as a
 child of the main window, over it.
@@ -35,15 +36,13 @@ import time
 from gi.repository import Gio, GLib
 
 import e2elib as e2e
-from e2elib import (DEFAULT_DELAY, DEFAULT_RULES, FIELD_LEFT, FIELD_TOP, TIMEOUT, Board, fail,
-                    log, position_bytes, read, selector_arrow, step)
+from e2elib import FIELD_LEFT, FIELD_TOP, TIMEOUT, Board, fail, log, selector_arrow
 
 LAYOUT = (1280, 1024)  # the Shell's virtual monitor, as scripts/gnome sets it
 # The main window's own size, client area and menu bar: Qt draws its title bar and borders
 # around it.
 CLIENT = (e2e.CLIENT_WIDTH, e2e.CLIENT_HEIGHT + e2e.MENU_HEIGHT)
 MAIN_TITLE = e2e.MAIN_TITLE.lstrip("^")  # the Shell's titles are matched by their start
-RUN_DELAY = DEFAULT_DELAY / 1000  # seconds
 HELD_QUOTA = 30  # per cent of one CPU for the Shell while the maximise button is pressed
 MAXIMISE_PRESSES = 6
 
@@ -358,21 +357,33 @@ class GnomeMainWindow(Board):
         press(modifiers[modifier], letter)
 
     def open_selector(self, neighbours):
-        """Clicks the arrow of a rule selector: its list opens."""
+        """Clicks the arrow of a rule selector; its list, once the Shell shows it."""
         self.pointer.click(*self.client_point(*selector_arrow(neighbours)))
+        return wait_popup(None)
 
     def open_menu(self):
         """Clicks the menu bar's first title: its menu opens."""
         self.pointer.click(*self.client_point(e2e.FILE_MENU, -self.menu_height // 2))
 
+    def open_file_menu(self):
+        self.open_menu()
+        return wait_popup(None)
 
-def popup_closed_by(open_popup, close):
-    """Opens a menu or a selector's list, waits until the Shell shows it, closes it with a click
-    or a drag on the field and waits until it has gone."""
-    open_popup()
-    wait_popup(None)
-    close()
-    e2e.wait_for(lambda: not popups(), "the popup closed by the click on the field")
+    def popup_gone(self, _popup):
+        e2e.wait_for(lambda: not popups(), "the popup closed by the click on the field")
+
+    # Ctrl and the letter of s and o in the us layout; Alt+ч and Alt+С on the keys of x and c in
+    # the Russian one.
+    LETTERS = {"save": "s", "open": "o", "clear": "x", "start": "c"}
+
+    def shortcut(self, command):
+        use_layout("ru")
+        self.key("alt", US_KEYS[self.LETTERS[command]][0])
+
+    def file_dialog(self, command, path, done):
+        use_layout("us")
+        title = e2e.SAVE_TITLE if command == "save" else e2e.OPEN_TITLE
+        file_dialog(self, US_KEYS[self.LETTERS[command]][0], title, path, done)
 
 
 def file_dialog(form, letter, title, path, done):
@@ -402,10 +413,6 @@ def file_dialog(form, letter, title, path, done):
                  f"{'still open' if find_window(title) else 'closed'}, new files: {stray})")
         time.sleep(0.05)
     wait_gone(title)
-
-
-def saved(path, size):
-    return lambda: os.path.exists(path) and os.path.getsize(path) == size
 
 
 # ---- the Shell held to a part of one CPU ----
@@ -493,76 +500,6 @@ def check_over(window, form, what):
     else:
         log(f"{what} is a child of the main window; the Shell takes it for a "
             f"{window['type'].lower()} window and places it at {window['frame']}")
-
-
-def basic_flow(form, pointer, work, dead):
-    """What wayland_e2e covers on sway."""
-    lone = [(20, 10), (0, 0), (38, 26), (37, 26), (1, 1), (37, 1)]
-    runner = [(20, 15), (21, 14), (21, 15), (22, 15)]
-    for cell in lone + runner:
-        form.click_cell(*cell)
-    form.drag_cells((10, 3), (10, 9), 1)
-    form.click_cell(10, 5, 3)
-    form.drag_cells((10, 6), (10, 7), 3)
-    form.click_cell(36, 2, 3)
-    board = set(lone) | set(runner) | {(10, 3), (10, 4), (10, 8), (10, 9)}
-    form.wait_board(board, dead, "the cells set with the mouse")
-
-    popup_closed_by(lambda: form.open_selector(1), lambda: form.click_cell(30, 20))
-    popup_closed_by(form.open_menu, lambda: form.click_cell(20, 10, 3))
-    popup_closed_by(lambda: form.open_selector(2), lambda: form.drag_cells((32, 3), (32, 6), 1))
-    popup_closed_by(form.open_menu, lambda: form.drag_cells((10, 3), (10, 4), 3))
-    form.wait_board(board, dead, "the board untouched by the clicks that closed popups")
-    form.click_cell(30, 20)
-    board.add((30, 20))
-    form.wait_board(board, dead, "the cell of the click after the popups")
-
-    saved_path = os.path.join(work, "board.lif")
-    expected = position_bytes(200, DEFAULT_RULES, board)
-    file_dialog(form, US_KEYS["s"][0], "Сохранить как", os.path.join(work, "board"),
-                saved(saved_path, len(expected)))
-    if read(saved_path) != expected:
-        fail(f"saved bytes differ from the position expected:\n{read(saved_path)[:200]!r}")
-    log(f"saved {len(expected)} bytes as expected")
-
-    # Alt+ч on the key of x in the Russian layout clears the board; Ctrl+O brings it back.
-    use_layout("ru")
-    form.key("alt", US_KEYS["x"][0])
-    form.wait_board(set(), dead, "the cleared board")
-    use_layout("us")
-    file_dialog(form, US_KEYS["o"][0], "Открыть", saved_path,
-                lambda: form.shown_board(dead) == board)
-    log("opened the saved position")
-    again = os.path.join(work, "copy.lif")
-    file_dialog(form, US_KEYS["s"][0], "Сохранить как", again, saved(again, len(expected)))
-    if read(again) != read(saved_path):
-        fail("the opened position saves differently")
-    log("saved it again with the same bytes")
-
-    # Alt+С, on the key of c in the Russian layout, starts a run and stops it again.
-    generations = [board]
-    for _ in range(200):
-        generations.append(step(generations[-1], DEFAULT_RULES))
-    later = [frozenset(g) for g in generations[2:]]
-    use_layout("ru")
-    form.key("alt", US_KEYS["c"][0])
-    form.wait_board(lambda shown: frozenset(shown) in later, dead, "a generation of the run")
-    form.key("alt", US_KEYS["c"][0])
-
-    def held_still():
-        first = form.shown_board(dead)
-        time.sleep(5 * RUN_DELAY)  # the window watched: five delays of the run
-        return first if first is not None and form.shown_board(dead) == first else None
-
-    stopped = e2e.wait_for(held_still, "the board holding still after Alt+С", every=0)
-    if frozenset(stopped) not in later:
-        fail("the run did not stop on a generation of its own")
-    use_layout("us")
-    last = os.path.join(work, "last.lif")
-    file_dialog(form, US_KEYS["s"][0], "Сохранить как", last, saved(last, len(expected)))
-    if read(last) != position_bytes(200, DEFAULT_RULES, stopped):
-        fail("the board the run stopped on saves differently from the screen")
-    return stopped
 
 
 def wait_own_size(form, place, what):
@@ -708,7 +645,7 @@ def main(binary):
     form = GnomeMainWindow(pointer)
     dead = form.dead_colour()
 
-    board = basic_flow(form, pointer, work, dead)
+    board = e2e.run_scenario(form, work, dead)
     maximise_presses(form, pointer, board, dead)
     placement(form, pointer, work, dead)
 

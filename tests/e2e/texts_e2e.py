@@ -25,9 +25,9 @@ import tempfile
 import time
 
 import e2elib as x
-from e2elib import (BOX_HEIGHT, BOX_LEFT, BOX_STEP, BOX_TOP, BOX_WIDTH, CLIENT_HEIGHT,
-                    CLIENT_WIDTH, FILE_MENU, HELP_HEIGHT, HELP_TEXT_RIGHT, HELP_TITLE,
-                    HELP_WIDTH, RULES_LEFT, fail, log, selector_arrow)
+from e2elib import (BOX_HEIGHT, BOX_LEFT, BOX_STEP, BOX_TOP, BOX_WIDTH, HELP_HEIGHT,
+                    HELP_TEXT_RIGHT, HELP_WIDTH, RULES_LEFT, device, fail, log, ratio_point,
+                    selector_arrow)
 
 # HEXLIFE_RATIOS (comma-separated) narrows them, for the runs under other styles.
 RATIOS = [r for r in os.environ.get("HEXLIFE_RATIOS", "").split(",") if r] or [
@@ -39,11 +39,6 @@ ARROW_WIDTH = 17  # the selectors' arrow button in our style (RuleSelector::Arro
 BIRTH_BOXES = [3, 4]  # neighbour counts whose selector starts on "Рождение"
 LIST_BOX = 0  # a selector on "Смерть": its list shows "Рождение" (the third item) plain
 LIST_FRAME, ITEM_HEIGHT = 1, 13  # the open list: its frame and the height of an item
-
-
-def half_up(value):
-    """A size in device pixels as Qt rounds it (Python's round() rounds halves to even)."""
-    return math.floor(value + 0.5)
 
 
 class Shot:
@@ -98,28 +93,13 @@ def start(binary, ratio, way, work):
         set_xft_dpi(None)
     else:
         set_xft_dpi(round(96 * float(ratio)))
-    app = x.start([binary], env=env, cwd=work)
-    window = x.wait_window(x.MAIN_TITLE)
-    _, _, width, height = x.geometry(window)
-    r = float(ratio)
-    if width != half_up(CLIENT_WIDTH * r):
-        fail(f"at ratio {ratio} the main window is {width} px wide, not {CLIENT_WIDTH} x {ratio}")
-    menu = round(height / r) - CLIENT_HEIGHT
-    if not 8 <= menu <= 80:
-        fail(f"at ratio {ratio} the main window is {width} x {height}")
-    return app, window, menu
-
-
-def screen_point(window, ratio, menu, client_x, client_y):
-    """A logical point of the client area as a point on the screen."""
-    wx, wy, _, _ = x.geometry(window)
-    return wx + round(client_x * ratio), wy + round((menu + client_y) * ratio)
+    return x.start_at_ratio(binary, env, ratio, work, f"at ratio {ratio}")
 
 
 def word_in_list(window, ratio, menu):
     """The columns of "Рождение" as the open list of one selector draws it."""
     before = set(x.visible_windows(".*"))
-    x.xdo_ok("mousemove", *screen_point(window, ratio, menu, *selector_arrow(LIST_BOX)), "click", 1)
+    x.xdo_ok("mousemove", *ratio_point(window, ratio, menu, *selector_arrow(LIST_BOX)), "click", 1)
     popup = x.wait_new_window(before)
     shot = Shot(popup, ratio)
     # The third item, inside the list's frame, away from the frame's own columns.
@@ -184,29 +164,16 @@ def check_selectors(window, ratio, menu):
     log(f"ratio {ratio}: \"Рождение\" whole in both selectors ({len(whole)} columns)")
 
 
-def open_help(window, ratio, menu):
-    """"&Справка" / "&Помощь" with the mouse: the first menu, then Right and Return."""
-    wx, wy, _, _ = x.geometry(window)
-    before = set(x.visible_windows(".*"))
-    x.xdo_ok("mousemove", wx + round(FILE_MENU * ratio), wy + round(menu * ratio / 2), "click", 1)
-    file_menu = x.wait_new_window(before)
-    x.keys("Right")
-    x.wait_gone(file_menu)
-    x.wait_new_window(before)  # the help menu
-    x.keys("Return")
-    return x.wait_window(HELP_TITLE)
-
-
 def check_help(window, ratio, menu):
-    help_window = open_help(window, ratio, menu)
+    help_window = x.open_help_at_ratio(window, ratio, menu)
     x.pointer_over(window)  # no pointer over the help window's button
     text_right = math.ceil(HELP_TEXT_RIGHT * ratio)
     # Until the window shows its final picture: a fresh window may still be drawing.
     deadline = time.monotonic() + x.TIMEOUT
     while True:
         shot = Shot(help_window, ratio)
-        if (shot.width, shot.height) != (half_up(HELP_WIDTH * ratio),
-                                         half_up(HELP_HEIGHT * ratio)):
+        if (shot.width, shot.height) != (device(HELP_WIDTH * ratio),
+                                         device(HELP_HEIGHT * ratio)):
             fail(f"at ratio {ratio} the help window's client area is {shot.width} x "
                  f"{shot.height}")
         background = tuple(shot.pixels[(shot.width - 1) * 3:shot.width * 3])

@@ -7,12 +7,13 @@ windows no decorations of their own, so Qt draws the title bar with its maximise
 same virtual pointer reaches weston's windows through sway.
 
 The program opens a position given on its command line. Its window is found on the screen by
-its face colour; Qt's title bar is the part above the 792x574 window. Then the maximise button
-is pressed and the title bar double-clicked, each followed by a click on a cell (a repaint,
-which is where weston ended the connection when the window kept its size in the maximised
-state). The program must still run, the window keep its place and size, and the screen show
-the board with that cell. (Keys from a virtual keyboard of sway's did not reach weston's
-windows through weston 10's Wayland backend, so nothing here is typed.)
+its face colour; Qt's title bar is the part above the window's own size (e2elib's client area
+and menu bar). Then the maximise button is pressed and the title bar double-clicked, each
+followed by a click on a cell (a repaint, which is where weston ended the connection when the
+window kept its size in the maximised state). The program must still run, the window keep its
+place and size, and the screen show the board with that cell. (Keys from a virtual keyboard of
+sway's did not reach weston's windows through weston 10's Wayland backend, so nothing here is
+typed.)
 """
 
 import os

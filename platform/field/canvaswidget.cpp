@@ -1,4 +1,4 @@
-#include "platform/field/paintbox.h"
+#include "platform/field/canvaswidget.h"
 
 #include <QEvent>
 #include <QMetaObject>
@@ -12,22 +12,22 @@
 
 namespace hexlife {
 
-PaintBox::PaintBox(QWidget* parent) : QWidget(parent) {
+CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
     // The picture is opaque and fully ours: no background erase before paintEvent.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&canvas_, &ImageCanvas::PictureDirtied, this, &PaintBox::ScheduleUpdate);
-    connect(&canvas_, &ImageCanvas::CellsHeldBack, this, &PaintBox::CellsHeldBack);
+    connect(&canvas_, &ImageCanvas::PictureDirtied, this, &CanvasWidget::ScheduleUpdate);
+    connect(&canvas_, &ImageCanvas::CellsHeldBack, this, &CanvasWidget::CellsHeldBack);
 }
 
-double PaintBox::Ratio() const { return devicePixelRatioF(); }
+double CanvasWidget::Ratio() const { return devicePixelRatioF(); }
 
-QPoint PaintBox::ImagePixel(QPoint point) const {
+QPoint CanvasWidget::ImagePixel(QPoint point) const {
     const double ratio = Ratio();
     return {static_cast<int>(ToBuffer(point.x(), ratio)),
             static_cast<int>(ToBuffer(point.y(), ratio))};
 }
 
-void PaintBox::EnsureImage() {
+void CanvasWidget::EnsureImage() {
     const double ratio = Ratio();
     // Whole image pixels over the box, the last ones perhaps only partly on it.
     const QSize wanted(static_cast<int>(std::ceil(std::max(1, width()) * ratio)),
@@ -47,18 +47,18 @@ void PaintBox::EnsureImage() {
     MarkDirty(rect());
 }
 
-Canvas& PaintBox::GetCanvas() {
+Canvas& CanvasWidget::GetCanvas() {
     EnsureImage();
     return canvas_;
 }
 
-const QImage& PaintBox::Image() {
+const QImage& CanvasWidget::Image() {
     EnsureImage();
     canvas_.Flush();
     return image_;
 }
 
-void PaintBox::MarkDirty(const QRect& area) {
+void CanvasWidget::MarkDirty(const QRect& area) {
     dirty_ |= area;
     ScheduleUpdate();
 }
@@ -66,14 +66,14 @@ void PaintBox::MarkDirty(const QRect& area) {
 // A posted call: it comes before the window's own update request, which Qt posts at a low
 // priority, so that what the field draws in this event joins the repaint that the event's other
 // changes (the generation label) start.
-void PaintBox::ScheduleUpdate() {
+void CanvasWidget::ScheduleUpdate() {
     if (updatePending_ || drawingPending_) return;
     updatePending_ = true;
     QMetaObject::invokeMethod(
         this, [this] { DrawPending(); }, Qt::QueuedConnection);
 }
 
-void PaintBox::DrawPending() {
+void CanvasWidget::DrawPending() {
     updatePending_ = false;
     drawingPending_ = true;
     const bool held = canvas_.CellsHeld();
@@ -86,7 +86,7 @@ void PaintBox::DrawPending() {
 
 // Asking for the cell's update makes the window ask for a repaint; the cell itself is drawn
 // just before that repaint (DrawPending), which then paints what is dirty.
-void PaintBox::CellsHeldBack(const QRect& cell) {
+void CanvasWidget::CellsHeldBack(const QRect& cell) {
     if (cell.isEmpty()) {
         ScheduleUpdate();
     } else {
@@ -94,7 +94,7 @@ void PaintBox::CellsHeldBack(const QRect& cell) {
     }
 }
 
-void PaintBox::paintEvent(QPaintEvent* event) {
+void CanvasWidget::paintEvent(QPaintEvent* event) {
     EnsureImage();
     // A paint that no frame pacer prepared (a window without one, a grab, an expose) shows the
     // cells held back too; what it does not cover comes with the next update.
@@ -145,7 +145,7 @@ void PaintBox::paintEvent(QPaintEvent* event) {
     }
 }
 
-void PaintBox::changeEvent(QEvent* event) {
+void CanvasWidget::changeEvent(QEvent* event) {
     // A new palette changes the dead-cell colour: draw the picture anew.
     if (event->type() == QEvent::PaletteChange) {
         image_ = QImage();

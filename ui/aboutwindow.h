@@ -7,18 +7,13 @@ class QPushButton;
 namespace hexlife {
 
 // The about window: the program's title and credit.
-class TForm3 : public QWidget {
+class AboutWindow : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TForm3(QWidget* parent = nullptr);
-    ~TForm3() override;
+    explicit AboutWindow(QWidget* parent = nullptr);
 
-    QPushButton* Button1;
-
-    void Button1Click();
+    QPushButton* okButton;
 };
-
-extern TForm3* Form3;
 
 }  // namespace hexlife

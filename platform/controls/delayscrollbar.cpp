@@ -1,4 +1,4 @@
-#include "platform/controls/scrollbar.h"
+#include "platform/controls/delayscrollbar.h"
 
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -7,10 +7,10 @@
 
 namespace hexlife {
 
-ScrollBar::ScrollBar(Qt::Orientation orientation, QWidget* parent)
+DelayScrollBar::DelayScrollBar(Qt::Orientation orientation, QWidget* parent)
     : QScrollBar(orientation, parent) {}
 
-void ScrollBar::keyPressEvent(QKeyEvent* event) {
+void DelayScrollBar::keyPressEvent(QKeyEvent* event) {
     const bool leftOrRight = event->key() == Qt::Key_Left || event->key() == Qt::Key_Right;
     if (orientation() == Qt::Horizontal && leftOrRight && event->modifiers() == Qt::NoModifier) {
         const bool forward = (event->key() == Qt::Key_Right) != isRightToLeft();
@@ -21,7 +21,7 @@ void ScrollBar::keyPressEvent(QKeyEvent* event) {
     QScrollBar::keyPressEvent(event);
 }
 
-void ScrollBar::paintEvent(QPaintEvent* event) {
+void DelayScrollBar::paintEvent(QPaintEvent* event) {
     QScrollBar::paintEvent(event);
     if (!hasFocus()) return;
     QStylePainter painter(this);

@@ -20,11 +20,11 @@ namespace hexlife {
 // are paced, its frame pacer calls for it just before each repaint it lets through, so that
 // each frame draws a changed cell once, however many times it changed since the last. A paint
 // (a window without a pacer, a grab) and reading the image draw them too.
-class PaintBox : public QWidget {
+class CanvasWidget : public QWidget {
     Q_OBJECT
 
   public:
-    explicit PaintBox(QWidget* parent = nullptr);
+    explicit CanvasWidget(QWidget* parent = nullptr);
 
     Canvas& GetCanvas();
     // The backing image (for reading pixels back), with every cell drawn; made on first use. A

@@ -1,0 +1,27 @@
+#include "platform/field/editgate.h"
+
+namespace hexlife {
+
+EditGate::EditGate(QObject* parent) : QObject(parent), pauseTimer_(this) {
+    pauseTimer_.setObjectName(QStringLiteral("InputPause"));
+    pauseTimer_.SetInterval(InputPause);
+    connect(&pauseTimer_, &Timer::Tick, this, [this] {
+        paused_ = false;
+        pauseTimer_.SetEnabled(false);
+    });
+}
+
+void EditGate::SetRunning(bool running) {
+    if (running == running_) return;
+    running_ = running;
+    emit RunningChanged(running_);
+}
+
+void EditGate::Pause() {
+    paused_ = true;
+    pauseTimer_.SetEnabled(false);
+}
+
+void EditGate::ResumeSoon() { pauseTimer_.SetEnabled(true); }
+
+}  // namespace hexlife
