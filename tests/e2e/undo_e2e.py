@@ -26,9 +26,9 @@ from e2elib import DEFAULT_RULES, KEEP, MAIN_TITLE, fail, log, step
 
 # The generation label: its place in the client area, wide enough for any number shown here.
 LABEL = (624, 520, 160, 13)
-# The rule changed, by typing in its selector: "Смерть" for one neighbour becomes no selection,
-# which acts as keep, so the ends of the drawn column live on.
-RULE = 1
+# The rule changed, by typing in its selector: "Смерть" for no neighbour becomes no selection,
+# which acts as keep, so a lone cell lives on.
+RULE = 0
 
 
 class Player:
@@ -119,11 +119,15 @@ def main(binary, wayland_clients):
     player.wait_board(drawn, "the random fill undone")
     log("clear and random undone")
 
-    # A rule changed and a step under it, both undone with the focus in the selector; the step
-    # again, under the old rule.
+    # A lone cell more; a rule changed and a step under it, both undone with the focus in the
+    # selector; the step again, under the old rule.
+    form.click_cell(30, 20)
+    drawn = drawn | {(30, 20)}
+    player.wait_board(drawn, "the lone cell")
     changed = list(DEFAULT_RULES)
     changed[RULE] = KEEP
-    if step(drawn, changed) == step(drawn, DEFAULT_RULES):
+    if len({frozenset(drawn), frozenset(step(drawn, changed)),
+            frozenset(step(drawn, DEFAULT_RULES))}) != 3:
         fail("the scenario lost its shape: the rule changes nothing for the drawn board")
     player.type_in_selector(RULE, "x")
     player.do("step")
