@@ -510,13 +510,13 @@ int Run(const Options& options) {
     const Workload work =
         options.blinking ? BlinkingBoard() : ChaoticBoard(static_cast<int>(mostGenerations));
 
-    // Every tick of Timer1 goes on to the window's own handler; only its time is noted.
+    // Every tick of the run timer goes on to the window's own handler; only its time is noted.
     std::vector<Clock::time_point> ticks;
     ticks.reserve(1 << 16);
     QObject::disconnect(form1.runTimer, &Timer::Tick, &form1, nullptr);
     QObject::connect(form1.runTimer, &Timer::Tick, &form1, [&ticks, &form1] {
         ticks.push_back(Clock::now());
-        emit form1.runTimer->Tick();
+        form1.RunTick();
     });
 
     // No run may end in the modal stop warning; if one does, close it and say so.

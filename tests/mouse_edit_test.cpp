@@ -677,7 +677,7 @@ TEST_F(MouseEditTest, FieldTakesNoInputWhileRunning) {
     form.delayScrollBar->setValue(2000);
     QTest::mouseClick(form.startButton, Qt::LeftButton);
     ASSERT_TRUE(form.runTimer->Enabled());
-    EXPECT_FALSE(form.field->MouseInput().AcceptsNewInput());
+    EXPECT_FALSE(form.field->Gate().TakesNewEdits());
 
     const Cell cell{14, 9};
     mouse.MoveTo(CellCentre(cell));
@@ -741,7 +741,7 @@ TEST_F(MouseEditTest, ALeftDragUnderWayWhenARunStartsPaintsUntilItsRelease) {
     QTest::sendKeyEvent(QTest::Click, &form, static_cast<Qt::Key>(u'С'), QStringLiteral("с"),
                         Qt::AltModifier);
     ASSERT_TRUE(form.runTimer->Enabled()) << "Alt+С started the run";
-    EXPECT_FALSE(form.field->MouseInput().AcceptsNewInput());
+    EXPECT_FALSE(form.field->Gate().TakesNewEdits());
     mouse.MoveTo(CellCentre(11, 11));
     mouse.MoveTo(CellCentre(12, 10));
     mouse.MoveTo(CellCentre(13, 11));

@@ -88,7 +88,7 @@ Controls ReadControls(MainWindow& form) {
     c.step = form.stepButton->isEnabled();
     c.clear = form.clearButton->isEnabled();
     c.random = form.randomButton->isEnabled();
-    c.field = form.field->MouseInput().AcceptsNewInput();
+    c.field = form.field->Gate().TakesNewEdits();
     const auto boxes = form.ruleSelectors;
     for (std::size_t k = 0; k < boxes.size(); ++k) c.ruleBoxes[k] = boxes[k]->isEnabled();
     c.open = form.openAction->isEnabled();

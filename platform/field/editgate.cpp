@@ -11,11 +11,7 @@ EditGate::EditGate(QObject* parent) : QObject(parent), pauseTimer_(this) {
     });
 }
 
-void EditGate::SetRunning(bool running) {
-    if (running == running_) return;
-    running_ = running;
-    emit RunningChanged(running_);
-}
+void EditGate::SetRunning(bool running) { running_ = running; }
 
 void EditGate::Pause() {
     paused_ = true;

@@ -32,10 +32,6 @@ class EditGate : public QObject {
     // The pause's timer (for tests: its interval, and whether it is counting).
     const Timer& PauseTimer() const { return pauseTimer_; }
 
-  signals:
-    // New edits may start, or may no longer (a run began or ended).
-    void RunningChanged(bool running);
-
   private:
     bool running_ = false;
     bool paused_ = false;

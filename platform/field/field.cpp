@@ -24,7 +24,7 @@ Field::Field(QWidget* parent)
     : CanvasWidget(parent),
       colours_(FieldColoursOf(palette())),
       gate_(new EditGate(this)),
-      input_(new FieldInput(this)),
+      input_(new FieldInput(this, *gate_)),
       // Before anything else reports a change to Qt, which may make the field's interface then.
       reader_(new BoardAccess(this, this)),
       cursor_(new KeyboardCursor(this)),
@@ -34,8 +34,6 @@ Field::Field(QWidget* parent)
     // The cells held back are drawn once a frame, just before the window is repainted.
     connect(framePacer_, &FramePacer::Repainting, this, &CanvasWidget::DrawPending);
     connect(this, &CanvasWidget::Paint, this, &Field::PaintPicture);
-    connect(gate_, &EditGate::RunningChanged, this,
-            [this](bool running) { input_->SetAcceptsNewInput(!running); });
     connect(input_, &FieldInput::MouseDown, this, &Field::MouseDown);
     connect(input_, &FieldInput::MouseMove, this, &Field::MouseMove);
     connect(input_, &FieldInput::MouseUp, this, &Field::MouseUp);

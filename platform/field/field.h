@@ -36,7 +36,6 @@ class Field : public CanvasWidget, public BoardSource {
     EditGate& Gate() { return *gate_; }
     KeyboardCursor& Cursor() { return *cursor_; }
     BoardAccess& Reader() { return *reader_; }
-    FieldInput& MouseInput() { return *input_; }
 
     // Draws every cell as the board holds it, and tells a reader the whole board changed.
     void ShowBoard();

@@ -9,6 +9,8 @@
 #include <QWindow>
 #include <cmath>
 
+#include "platform/field/editgate.h"
+
 namespace hexlife {
 
 // Only the closing of a popup, whichever window it belongs to, needs the whole application: a
@@ -33,7 +35,8 @@ class FieldInput::PopupWatch : public QObject {
     FieldInput* input_;
 };
 
-FieldInput::FieldInput(QWidget* field) : QObject(field), field_(field) {
+FieldInput::FieldInput(QWidget* field, const EditGate& gate)
+    : QObject(field), field_(field), gate_(gate) {
     // The field's own events: its showing (when its window exists) and the mouse events Qt
     // sends it.
     field_->installEventFilter(this);
@@ -140,7 +143,7 @@ void FieldInput::RouteMouse(const QMouseEvent& event, bool over) {
         holding_ = false;
         otherHolds_ = false;
     }
-    const bool reaches = holding_ || (!otherHolds_ && over && acceptsNewInput_);
+    const bool reaches = holding_ || (!otherHolds_ && over && gate_.TakesNewEdits());
     if (!reaches) {
         // A left press that the field does not take holds the mouse for whatever got it.
         if (type == QEvent::MouseButtonPress && button == Qt::LeftButton) otherHolds_ = true;

@@ -11,10 +11,12 @@ class QWindow;
 
 namespace hexlife {
 
+class EditGate;
+
 // The mouse events of a field widget, delivered the way the field expects them rather than the
 // way Qt delivers them to a widget. A left press on the field holds the mouse for it until the
 // left button is released: meanwhile every move and every release reaches it, wherever the
-// pointer is, and also after new input was turned off (SetAcceptsNewInput). A right or middle
+// pointer is, and also after the gate stopped taking new edits (a run). A right or middle
 // press holds nothing, wherever it happened: without a left hold the field gets moves and
 // releases only while the pointer is over it and it accepts new input. A press that closes a
 // menu or a selector's list, and everything after it until every button is up, never reaches
@@ -29,12 +31,9 @@ class FieldInput : public QObject {
 
   public:
     // Routes the mouse for field, whose child it becomes.
-    explicit FieldInput(QWidget* field);
-
-    // Off while a run is in progress: no new input reaches the field, a left drag under way goes
-    // on. Not QWidget's enabled state, which stays on.
-    bool AcceptsNewInput() const { return acceptsNewInput_; }
-    void SetAcceptsNewInput(bool accepts) { acceptsNewInput_ = accepts; }
+    // gate says when no new input reaches the field (a run: a left drag under way goes on). That
+    // is not QWidget's enabled state, which stays on.
+    FieldInput(QWidget* field, const EditGate& gate);
 
   signals:
     // pointer: where the pointer is now, in the field's pixels (picking reads where it is, not
@@ -62,7 +61,7 @@ class FieldInput : public QObject {
 
     QWidget* field_;
     QPointer<QWindow> window_;  // the window whose mouse events are routed to the field
-    bool acceptsNewInput_ = true;
+    const EditGate& gate_;
     bool holding_ = false;           // a left press on the field holds the mouse for it
     bool otherHolds_ = false;        // a left press elsewhere holds it for another control
     bool lastEventReached_ = false;  // the last mouse event reached the field: MouseLeave is owed
