@@ -303,18 +303,19 @@ def main(binary):
                     not dialog.getState().contains(at.STATE_SHOWING), "the help dialog gone")
     log("the help window is a dialog that Escape and Enter close")
 
-    # F10 opens the menu bar's first menu; Right goes to "Справка", its letter О to the about
-    # window; each key once the menu it goes to is on the screen.
+    # F10 opens the menu bar's first menu; Right twice goes past "Правка" to "Справка", its
+    # letter О to the about window; each key once the menu it goes to is on the screen.
     form.activate()
     before = set(visible_windows(".*"))
 
     def new_menu():
         return next(iter(set(visible_windows(".*")) - before), None)
     reader.type("F10")
-    file_menu = reader.wait(new_menu, "the first menu after F10")
-    reader.type("Right")
-    reader.wait(lambda: file_menu not in visible_windows(".*") and new_menu(),
-                "the menu Справка after Right")
+    shown = reader.wait(new_menu, "the first menu after F10")
+    for title in ("Правка", "Справка"):
+        reader.type("Right")
+        shown = reader.wait(lambda: shown not in visible_windows(".*") and new_menu(),
+                            f"the menu {title} after Right")
     reader.type("Cyrillic_o")
     about = wait_window("^О программе$")
     pointer_over(about)

@@ -1159,13 +1159,15 @@ def ratio_point(window, ratio, menu, x, y):
 
 
 def open_help_at_ratio(window, ratio, menu):
-    """"&Справка" / "&Помощь" with the mouse: the first menu, then Right and Return."""
+    """"&Справка" / "&Помощь" with the mouse: the first menu, then Right past "&Правка" to the
+    third, and Return."""
     before = set(visible_windows(".*"))
     xdo_ok("mousemove", *ratio_point(window, ratio, menu, FILE_MENU, -menu / 2), "click", 1)
-    file_menu = wait_new_window(before)
-    keys("Right")
-    wait_gone(file_menu)
-    wait_new_window(before)  # the help menu
+    shown = wait_new_window(before)
+    for _ in ("&Правка", "&Справка"):
+        keys("Right")
+        wait_gone(shown)
+        shown = wait_new_window(before)
     keys("Return")
     return wait_window(HELP_TITLE)
 

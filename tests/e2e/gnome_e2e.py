@@ -605,9 +605,9 @@ def placement(form, pointer, work, dead):
     close_by_key("Warning", KEY_ENTER)
     use_layout("us")
 
-    # Help and about from the "&Справка" menu: the first menu opened by a click, Right moves
-    # to the second with its first item, Down from there to the next past the separator; each
-    # key once the menu it goes to is up.
+    # Help and about from the "&Справка" menu: the first menu opened by a click, Right twice
+    # moves past "&Правка" to the third with its first item, Down from there to the next past
+    # the separator; each key once the menu it goes to is up.
     # Each is closed by a click on its "&OK" button: mutter does not always give a window that
     # asks for the keyboard as it comes up the keyboard (seen with the help window on a busy
     # machine, shown over the main window with neither of them active).
@@ -615,9 +615,10 @@ def placement(form, pointer, work, dead):
         ((KEY_DOWN, KEY_ENTER), "О программе", (e2e.ABOUT_WIDTH, e2e.ABOUT_HEIGHT), e2e.ABOUT_OK)
     for keys_after, title, client, ok in windows:
         form.open_menu()
-        file_menu = wait_popup(None)
-        press(KEY_RIGHT)
-        wait_popup(file_menu)
+        shown = wait_popup(None)
+        for _ in ("&Правка", "&Справка"):
+            press(KEY_RIGHT)
+            shown = wait_popup(shown)
         for code in keys_after:
             press(code)
         window = wait_window(title, focused=False)
