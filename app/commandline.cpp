@@ -26,18 +26,34 @@ struct QtOption {
 // The options Qt's application objects and its X11 plugin take from the command line, each with
 // one dash or two, as Qt reads them.
 constexpr std::array<QtOption, 24> QtOptions = {{
-    {"platform", true},  {"platformpluginpath", true}, {"platformtheme", true},
-    {"plugin", true},    {"qwindowgeometry", true},    {"qwindowicon", true},
-    {"qwindowtitle", true}, {"session", true},         {"style", true},
-    {"stylesheet", true}, {"qmljsdebugger", true},     {"display", true},
-    {"geometry", true},  {"title", true},              {"icon", true},
-    {"name", true},      {"visual", true},             {"reverse", false},
-    {"widgetcount", false}, {"testability", false},    {"nograb", false},
-    {"dograb", false},   {"qdebug", false},            {"qdevel", false},
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"display", true},
+    {"geometry", true},
+    {"title", true},
+    {"icon", true},
+    {"name", true},
+    {"visual", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"testability", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"qdebug", false},
+    {"qdevel", false},
 }};
 // Those Qt also takes as "-name=value": one argument, its value included.
-constexpr std::array<QtOption, 3> QtOptionsWithValues = {{
-    {"style=", false}, {"stylesheet=", false}, {"qmljsdebugger=", false}}};
+constexpr std::array<QtOption, 3> QtOptionsWithValues = {
+    {{"style=", false}, {"stylesheet=", false}, {"qmljsdebugger=", false}}};
 
 // The Qt option an argument is, or nullptr.
 const QtOption* FindQtOption(const char* argument) {

@@ -6,8 +6,8 @@ namespace hexlife {
 
 StartSituation CurrentStartSituation(bool platformOption) {
     return {QVersionNumber::fromString(QLatin1String(qVersion())),
-            platformOption || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"),
-            qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")};
+            platformOption || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+            qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")};
 }
 
 QByteArray PlatformToStart(const StartSituation& situation) {

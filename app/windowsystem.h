@@ -7,11 +7,11 @@ namespace hexlife {
 
 // What the choice of the window system depends on at start.
 struct StartSituation {
-    QVersionNumber qt;        // the Qt the program runs with, not the one it was built with
-    bool platformNamed;       // QT_QPA_PLATFORM set, or -platform given
-    QByteArray display;       // DISPLAY: an X server (Xwayland on a Wayland session)
+    QVersionNumber qt;          // the Qt the program runs with, not the one it was built with
+    bool platformNamed;         // QT_QPA_PLATFORM set, or -platform given
+    QByteArray display;         // DISPLAY: an X server (Xwayland on a Wayland session)
     QByteArray waylandDisplay;  // WAYLAND_DISPLAY
-    QByteArray sessionType;   // XDG_SESSION_TYPE
+    QByteArray sessionType;     // XDG_SESSION_TYPE
 };
 
 // The situation of this process, with whether the command line named a platform.

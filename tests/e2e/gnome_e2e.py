@@ -134,17 +134,23 @@ class Shell:
     def windows(self):
         """Every window the Shell has (Eval answers in JSON): title, frame (its place and size as
         mutter holds it), buffer (the surface's), whether it is maximised, has the keyboard, is
-        on the stage (mapped: mutter places a window before it shows it), its type (mutter's
-        MetaWindowType, by name) and the title of the window it is a child of."""
+        on the stage (mapped), whether its frame lies within the work area (placed: mutter keeps
+        a window it has placed there, below the top bar, and reports a new one at the screen's
+        top-left until then), its type (mutter's MetaWindowType, by name) and the title of the
+        window it is a child of."""
         windows = self.eval("""global.get_window_actors()
             .map(a => {
                 const w = a.meta_window;
                 const r = x => ({x: x.x, y: x.y, width: x.width, height: x.height});
+                const within = (f, a) => f.x >= a.x && f.y >= a.y &&
+                    f.x + f.width <= a.x + a.width && f.y + f.height <= a.y + a.height;
                 const parent = w.get_transient_for();
                 return {title: w.get_title(), frame: r(w.get_frame_rect()),
                         buffer: r(w.get_buffer_rect()), maximized: w.get_maximized() !== 0,
                         focused: w.has_focus(), shown: w.showing_on_its_workspace(),
-                        mapped: a.mapped, type: w.get_window_type(),
+                        mapped: a.mapped, placed: within(w.get_frame_rect(),
+                                                         w.get_work_area_current_monitor()),
+                        type: w.get_window_type(),
                         parent: parent ? parent.get_title() : null};
             })""")
         for window in windows:
@@ -247,16 +253,18 @@ def find_window(title):
 
 
 def wait_window(title, focused=True, timeout=TIMEOUT):
-    """The window of that title once it is on the stage with its size, in the same place three
-    reads running (mutter reports a new window's frame before it has placed it: seen at the
-    top-left first, then beside the main window, for three reads too on a machine three times
-    oversubscribed), and, unless told otherwise, has the keyboard."""
+    """The window of that title once it is on the stage with its size, placed (within the work
+    area) and in the same place three reads running, and, unless told otherwise, has the
+    keyboard. mutter reports a new window's frame before it has placed it, at the screen's
+    top-left, under the top bar: seen for three reads and more on a machine three times
+    oversubscribed, with the window already shown and on the stage, and then beside the main
+    window."""
     deadline = time.monotonic() + timeout
     frames = []
     while time.monotonic() < deadline:
         window = find_window(title)
-        if (window and window["mapped"] and window["frame"]["width"] > 0 and
-                (window["focused"] or not focused)):
+        if (window and window["mapped"] and window["placed"] and window["frame"]["width"] > 0
+                and (window["focused"] or not focused)):
             frames = (frames + [window["frame"]])[-3:]
             if len(frames) == 3 and frames.count(frames[0]) == 3:
                 return window
