@@ -134,23 +134,17 @@ class Shell:
     def windows(self):
         """Every window the Shell has (Eval answers in JSON): title, frame (its place and size as
         mutter holds it), buffer (the surface's), whether it is maximised, has the keyboard, is
-        on the stage (mapped), whether its frame lies within the work area (placed: mutter keeps
-        a window it has placed there, below the top bar, and reports a new one at the screen's
-        top-left until then), its type (mutter's MetaWindowType, by name) and the title of the
-        window it is a child of."""
+        on the stage (mapped: mutter places a window before it shows it), its type (mutter's
+        MetaWindowType, by name) and the title of the window it is a child of."""
         windows = self.eval("""global.get_window_actors()
             .map(a => {
                 const w = a.meta_window;
                 const r = x => ({x: x.x, y: x.y, width: x.width, height: x.height});
-                const within = (f, a) => f.x >= a.x && f.y >= a.y &&
-                    f.x + f.width <= a.x + a.width && f.y + f.height <= a.y + a.height;
                 const parent = w.get_transient_for();
                 return {title: w.get_title(), frame: r(w.get_frame_rect()),
                         buffer: r(w.get_buffer_rect()), maximized: w.get_maximized() !== 0,
                         focused: w.has_focus(), shown: w.showing_on_its_workspace(),
-                        mapped: a.mapped, placed: within(w.get_frame_rect(),
-                                                         w.get_work_area_current_monitor()),
-                        type: w.get_window_type(),
+                        mapped: a.mapped, type: w.get_window_type(),
                         parent: parent ? parent.get_title() : null};
             })""")
         for window in windows:
@@ -253,18 +247,16 @@ def find_window(title):
 
 
 def wait_window(title, focused=True, timeout=TIMEOUT):
-    """The window of that title once it is on the stage with its size, placed (within the work
-    area) and in the same place three reads running, and, unless told otherwise, has the
-    keyboard. mutter reports a new window's frame before it has placed it, at the screen's
-    top-left, under the top bar: seen for three reads and more on a machine three times
-    oversubscribed, with the window already shown and on the stage, and then beside the main
-    window."""
+    """The window of that title once it is on the stage with its size, in the same place three
+    reads running (mutter reports a new window's frame before it has placed it: seen at the
+    top-left first, then beside the main window, for three reads too on a machine three times
+    oversubscribed), and, unless told otherwise, has the keyboard."""
     deadline = time.monotonic() + timeout
     frames = []
     while time.monotonic() < deadline:
         window = find_window(title)
-        if (window and window["mapped"] and window["placed"] and window["frame"]["width"] > 0
-                and (window["focused"] or not focused)):
+        if (window and window["mapped"] and window["frame"]["width"] > 0 and
+                (window["focused"] or not focused)):
             frames = (frames + [window["frame"]])[-3:]
             if len(frames) == 3 and frames.count(frames[0]) == 3:
                 return window
@@ -495,8 +487,17 @@ def check_over(window, form, what):
     if window["parent"] is None or not window["parent"].startswith(MAIN_TITLE):
         fail(f"{what} is no child of the main window (its parent: {window['parent']!r})")
     if window["type"] in ("DIALOG", "MODAL_DIALOG"):
-        if not overlaps_over(window, main):
-            fail(f"{what} at {window['frame']} is not over the main window at {main['frame']}")
+        # mutter shows a new window where it first puts it and moves it to the place it chose
+        # only once the program has answered its configure (seen a second and more on a busy
+        # machine): the place is waited for.
+        deadline = time.monotonic() + TIMEOUT
+        while not overlaps_over(window, main):
+            if time.monotonic() > deadline:
+                fail(f"{what} at {window['frame']} is not over the main window at "
+                     f"{main['frame']}")
+            time.sleep(0.05)
+            window = find_window(window["title"]) or window
+            main = form.current()
         log(f"{what} opens over the main window: {window['frame']} over {main['frame']}")
     else:
         log(f"{what} is a child of the main window; the Shell takes it for a "
@@ -678,26 +679,20 @@ def placement(form, pointer, work, dead):
 
     # Help and about from the "&Справка" menu: the first menu opened by a click, Right moves
     # to the second with its first item, Down from there to the next past the separator; each
-    # key once the menu it goes to is up.
-    # Each is closed by a click on its "&OK" button: mutter does not always give a window that
-    # asks for the keyboard as it comes up the keyboard (seen with the help window on a busy
-    # machine, shown over the main window with neither of them active).
-    windows = ((KEY_ENTER,), "Помощь", (e2e.HELP_WIDTH, e2e.HELP_HEIGHT), e2e.HELP_OK), \
-        ((KEY_DOWN, KEY_ENTER), "О программе", (e2e.ABOUT_WIDTH, e2e.ABOUT_HEIGHT), e2e.ABOUT_OK)
-    for keys_after, title, client, ok in windows:
+    # key once the menu it goes to is up. Each is closed with Enter once the Shell says it has
+    # the keyboard, not by a click on its "&OK" button: where mutter says a new window is can
+    # still change (it shows the window at a first place, at the top-left, and moves it to the
+    # place it chose only once the program has answered; on a busy machine the first place held
+    # for three reads and more, and the click missed the button: 6 of 20 runs, and 3 of 4 again).
+    for keys_after, title in (((KEY_ENTER,), "Помощь"), ((KEY_DOWN, KEY_ENTER), "О программе")):
         form.open_menu()
         file_menu = wait_popup(None)
         press(KEY_RIGHT)
         wait_popup(file_menu)
         for code in keys_after:
             press(code)
-        window = wait_window(title, focused=False)
-        check_over(window, form, f"the {title!r} window")
-        frame = window["frame"]
-        side = (frame["width"] - client[0]) // 2
-        top = frame["height"] - client[1] - side
-        pointer.click(frame["x"] + side + ok[0], frame["y"] + top + ok[1])
-        wait_gone(title)
+        check_over(wait_window(title), form, f"the {title!r} window")
+        close_by_key(title, KEY_ENTER)
 
 
 def main(binary):
