@@ -44,6 +44,7 @@ LAYOUT = (1280, 1024)  # the Shell's virtual monitor, as scripts/gnome sets it
 CLIENT = (e2e.CLIENT_WIDTH, e2e.CLIENT_HEIGHT + e2e.MENU_HEIGHT)
 MAIN_TITLE = e2e.MAIN_TITLE.lstrip("^")  # the Shell's titles are matched by their start
 RUN_DELAY = DEFAULT_DELAY / 1000  # seconds
+LAYOUTS = ("us", "ru")  # the input sources scripts/gnome sets, in their order (the xkb group)
 HELD_QUOTA = 30  # per cent of one CPU for the Shell while the maximise button is pressed
 MAXIMISE_PRESSES = 6
 
@@ -106,6 +107,11 @@ class Shell:
         # The pointer's positions are given in this stream's coordinates: the whole monitor.
         self.stream = self.call(self.MUTTER_SC, cast, self.MUTTER_SC + ".Session",
                                 "RecordMonitor", GLib.Variant("(sa{sv})", ("", {})))[0]
+        # The layout group mutter's main thread last heard of, as its Wayland keyboard does.
+        self.eval("""globalThis.hexlifeLayoutGroup = -1;
+            global.backend.connect('keymap-layout-group-changed',
+                                   (backend, group) => { globalThis.hexlifeLayoutGroup = group; });
+            true""")
         self.input("Start")
         # The first key of a new input device is lost to whichever client has the keyboard
         # (seen: the first Ctrl+S of a run, in two runs of three): it is spent here, before the
@@ -227,13 +233,20 @@ def type_text(text):
 
 def use_layout(layout):
     """Switches the keyboard layout with Super+Space, once, and waits until the Shell says it is
-    that one. The client with the keyboard gets the layout anew, and a key that follows at once
-    may be lost, as after a new keyboard (seen on a busy machine: the Ctrl+S after a switch): a
-    Shift, which does nothing, goes first."""
+    that one and mutter's keyboard state has it too. The Shell takes the new layout at once and
+    mutter's input thread applies it later; the Wayland keyboard tells the program the new
+    layout group only once the main thread hears of it (the backend's
+    keymap-layout-group-changed), and a key sent before that can be read in the old layout
+    (seen on a busy machine: the Ctrl+O after a switch back to us, an Alt+ч after a switch to
+    ru, each lost). The client with the keyboard gets the layout anew, and a key that follows at
+    once may be lost, as after a new keyboard (seen on a busy machine: the Ctrl+S after a
+    switch): a Shift, which does nothing, goes first."""
     if shell.layout() != layout:
         press(KEY_LEFTMETA, KEY_SPACE)
-        e2e.wait_for(lambda: shell.layout() == layout,
-                     f"the layout {layout} after Super+Space")
+        group = LAYOUTS.index(layout)
+        e2e.wait_for(lambda: shell.layout() == layout and
+                     shell.eval("globalThis.hexlifeLayoutGroup") == group,
+                     f"the layout {layout} after Super+Space, in the keyboard's state too")
     press(KEY_LEFTSHIFT)
 
 
