@@ -1,3 +1,5 @@
+#include <QByteArray>
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QString>
@@ -6,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "app/commandline.h"
 #include "app/windows.h"
+#include "app/windowsystem.h"
 #include "platform/desktop/application.h"
 #include "ui/aboutwindow.h"
 #include "ui/helpwindow.h"
@@ -51,13 +55,21 @@ int main(int argc, char** argv) {
     // box, instead of the signal ending the program and taking the board with it.
     std::signal(SIGXFSZ, SIG_IGN);
 
-    // Qt gets the program's name only: every argument is the program's own, so a file named
-    // like one of Qt's options (-reverse, -style) is a file. Qt's environment variables still
-    // reach it.
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
+    // Qt gets the program's name and Qt's own options only, so that a file after "--" named
+    // like one of them (-reverse, -style) stays a file; the window system first where the
+    // program chooses it, so that a -platform given wins as it does in Qt.
+    QByteArrayList qtArguments = {argv[0]};
+    const QByteArray platform =
+        hexlife::PlatformToStart(hexlife::CurrentStartSituation(command.platformNamed));
+    if (!platform.isEmpty()) qtArguments << "-platform" << platform;
+    qtArguments << command.qtOptions;
+    std::vector<char*> qtArgv;
+    for (QByteArray& argument : qtArguments) qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    // Qt keeps both for the application's life, and takes its options out of them.
+    int qtArgc = static_cast<int>(qtArguments.size());
     const QtMessageHandler previous = qInstallMessageHandler(StartUpMessages);
-    hexlife::Application app(qtArgc, qtArgv);
+    hexlife::Application app(qtArgc, qtArgv.data());
     qInstallMessageHandler(previous);
     // Lets a Wayland task bar match the windows to the installed desktop entry.
     app.setDesktopFileName(QStringLiteral("org.example.hexlife"));

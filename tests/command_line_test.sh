@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The command line of the real program, answered before any display is needed: --help and
-# --version print and exit 0; an unknown option, a second file or an empty name print one error
-# line and the usage to standard error and exit 2; after "--" a name that looks like an option
-# is a file, which then wants a display like any start.
+# --version print and exit 0; an unknown option (named as typed), a second file, an empty name or
+# a Qt option without its value print one error line and the usage to standard error and exit 2;
+# Qt's own options go to Qt; after "--" a name that looks like an option is a file, which then
+# wants a display like any start.
 set -u
 program=$1
 version=$2
@@ -42,11 +43,29 @@ expect "-h" 0 "$usage" "" -h
 expect "--help with a file" 0 "$usage" "" glider.lif --help
 expect "--version" 0 "hexlife $version" "" --version
 expect "-v" 0 "hexlife $version" "" -v
-expect "unknown long option" 2 "" "hexlife: Unknown option 'nonsense'." --nonsense
-expect "unknown short option" 2 "" "hexlife: Unknown option 'x'." -x glider.lif
+expect "unknown long option" 2 "" "hexlife: Unknown option '--nonsense'." --nonsense
+expect "unknown short option" 2 "" "hexlife: Unknown option '-x'." -x glider.lif
+expect "a mistyped Qt option, named whole" 2 "" "hexlife: Unknown option '-platfrom'." \
+    -platfrom wayland
+expect "unknown letters after one dash" 2 "" "hexlife: Unknown option '-hx'." -hx
 expect "two files" 2 "" "hexlife: Only one file can be opened." a.lif b.lif
 expect "an empty name" 2 "" "hexlife: The file name is empty." ""
 expect "a file after --" 1 "" "hexlife: cannot open a display*" -- -x.lif
+# Qt's own options, with one dash or two, and their values are Qt's, not files: the command line
+# stays the program's and reaches Qt, which then wants a display.
+expect "Qt's options with --help" 0 "$usage" "" -platform wayland -style Fusion --help
+expect "Qt's options with --version" 0 "hexlife $version" "" -reverse --style=Fusion \
+    -qwindowgeometry 800x600+10+10 --version
+expect "Qt's options and a file" 1 "" "hexlife: cannot open a display*" -platform xcb \
+    -style Fusion -reverse glider.lif
+expect "a value that looks like a file" 1 "" "hexlife: cannot open a display*" glider.lif \
+    -qwindowtitle other.lif
+expect "a Qt option without its value" 2 "" "hexlife: Missing value after '-platform'." \
+    glider.lif -platform
+# After "--" a name like Qt's options is a file again, one of at most one.
+expect "Qt option names after --" 2 "" "hexlife: Only one file can be opened." -- -platform \
+    wayland
+expect "a file named like a Qt option" 1 "" "hexlife: cannot open a display*" -- -reverse
 
 # The usage follows the error line, on standard error, and names both options.
 "$program" --nonsense >/dev/null 2>"$scratch/err"

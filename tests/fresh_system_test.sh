@@ -95,7 +95,7 @@ done
 # the program gives before it needs a display).
 elsewhere=$(mktemp -d)
 version=$(cd "$elsewhere" && "$checkout/scripts/run" --version 2>/dev/null | tail -n 1)
-[[ $version == *"$(sed -n '1s/^hexlife (\([^)]*\)).*/\1/p' debian/changelog)"* ]] ||
+[[ $version == *"$(. scripts/lib/release.sh && upstream_version)"* ]] ||
     fail "scripts/run --version from another folder said '$version'"
 rm -rf "$elsewhere"
 

@@ -43,6 +43,7 @@ LAYOUT = (1280, 1024)  # the Shell's virtual monitor, as scripts/gnome sets it
 # around it.
 CLIENT = (e2e.CLIENT_WIDTH, e2e.CLIENT_HEIGHT + e2e.MENU_HEIGHT)
 MAIN_TITLE = e2e.MAIN_TITLE.lstrip("^")  # the Shell's titles are matched by their start
+LAYOUTS = ("us", "ru")  # the input sources scripts/gnome sets, in their order (the xkb group)
 HELD_QUOTA = 30  # per cent of one CPU for the Shell while the maximise button is pressed
 MAXIMISE_PRESSES = 6
 
@@ -105,6 +106,11 @@ class Shell:
         # The pointer's positions are given in this stream's coordinates: the whole monitor.
         self.stream = self.call(self.MUTTER_SC, cast, self.MUTTER_SC + ".Session",
                                 "RecordMonitor", GLib.Variant("(sa{sv})", ("", {})))[0]
+        # The layout group mutter's main thread last heard of, as its Wayland keyboard does.
+        self.eval("""globalThis.hexlifeLayoutGroup = -1;
+            global.backend.connect('keymap-layout-group-changed',
+                                   (backend, group) => { globalThis.hexlifeLayoutGroup = group; });
+            true""")
         self.input("Start")
         # The first key of a new input device is lost to whichever client has the keyboard
         # (seen: the first Ctrl+S of a run, in two runs of three): it is spent here, before the
@@ -226,13 +232,20 @@ def type_text(text):
 
 def use_layout(layout):
     """Switches the keyboard layout with Super+Space, once, and waits until the Shell says it is
-    that one. The client with the keyboard gets the layout anew, and a key that follows at once
-    may be lost, as after a new keyboard (seen on a busy machine: the Ctrl+S after a switch): a
-    Shift, which does nothing, goes first."""
+    that one and mutter's keyboard state has it too. The Shell takes the new layout at once and
+    mutter's input thread applies it later; the Wayland keyboard tells the program the new
+    layout group only once the main thread hears of it (the backend's
+    keymap-layout-group-changed), and a key sent before that can be read in the old layout
+    (seen on a busy machine: the Ctrl+O after a switch back to us, an Alt+ч after a switch to
+    ru, each lost). The client with the keyboard gets the layout anew, and a key that follows at
+    once may be lost, as after a new keyboard (seen on a busy machine: the Ctrl+S after a
+    switch): a Shift, which does nothing, goes first."""
     if shell.layout() != layout:
         press(KEY_LEFTMETA, KEY_SPACE)
-        e2e.wait_for(lambda: shell.layout() == layout,
-                     f"the layout {layout} after Super+Space")
+        group = LAYOUTS.index(layout)
+        e2e.wait_for(lambda: shell.layout() == layout and
+                     shell.eval("globalThis.hexlifeLayoutGroup") == group,
+                     f"the layout {layout} after Super+Space, in the keyboard's state too")
     press(KEY_LEFTSHIFT)
 
 
@@ -494,8 +507,17 @@ def check_over(window, form, what):
     if window["parent"] is None or not window["parent"].startswith(MAIN_TITLE):
         fail(f"{what} is no child of the main window (its parent: {window['parent']!r})")
     if window["type"] in ("DIALOG", "MODAL_DIALOG"):
-        if not overlaps_over(window, main):
-            fail(f"{what} at {window['frame']} is not over the main window at {main['frame']}")
+        # mutter shows a new window where it first puts it and moves it to the place it chose
+        # only once the program has answered its configure (seen a second and more on a busy
+        # machine): the place is waited for.
+        deadline = time.monotonic() + TIMEOUT
+        while not overlaps_over(window, main):
+            if time.monotonic() > deadline:
+                fail(f"{what} at {window['frame']} is not over the main window at "
+                     f"{main['frame']}")
+            time.sleep(0.05)
+            window = find_window(window["title"]) or window
+            main = form.current()
         log(f"{what} opens over the main window: {window['frame']} over {main['frame']}")
     else:
         log(f"{what} is a child of the main window; the Shell takes it for a "
@@ -607,13 +629,12 @@ def placement(form, pointer, work, dead):
 
     # Help and about from the "&Справка" menu: the first menu opened by a click, Right twice
     # moves past "&Правка" to the third with its first item, Down from there to the next past
-    # the separator; each key once the menu it goes to is up.
-    # Each is closed by a click on its "&OK" button: mutter does not always give a window that
-    # asks for the keyboard as it comes up the keyboard (seen with the help window on a busy
-    # machine, shown over the main window with neither of them active).
-    windows = ((KEY_ENTER,), "Помощь", (e2e.HELP_WIDTH, e2e.HELP_HEIGHT), e2e.HELP_OK), \
-        ((KEY_DOWN, KEY_ENTER), "О программе", (e2e.ABOUT_WIDTH, e2e.ABOUT_HEIGHT), e2e.ABOUT_OK)
-    for keys_after, title, client, ok in windows:
+    # the separator; each key once the menu it goes to is up. Each is closed with Enter once the
+    # Shell says it has the keyboard, not by a click on its "&OK" button: where mutter says a new
+    # window is can still change (it shows the window at a first place, at the top-left, and moves it to the
+    # place it chose only once the program has answered; on a busy machine the first place held
+    # for three reads and more, and the click missed the button: 6 of 20 runs, and 3 of 4 again).
+    for keys_after, title in (((KEY_ENTER,), "Помощь"), ((KEY_DOWN, KEY_ENTER), "О программе")):
         form.open_menu()
         shown = wait_popup(None)
         for _ in ("&Правка", "&Справка"):
@@ -621,13 +642,8 @@ def placement(form, pointer, work, dead):
             shown = wait_popup(shown)
         for code in keys_after:
             press(code)
-        window = wait_window(title, focused=False)
-        check_over(window, form, f"the {title!r} window")
-        frame = window["frame"]
-        side = (frame["width"] - client[0]) // 2
-        top = frame["height"] - client[1] - side
-        pointer.click(frame["x"] + side + ok[0], frame["y"] + top + ok[1])
-        wait_gone(title)
+        check_over(wait_window(title), form, f"the {title!r} window")
+        close_by_key(title, KEY_ENTER)
 
 
 def main(binary):
