@@ -476,7 +476,8 @@ TEST_F(Undo, AnUndoneOpenPutsBackTheDelay) {
     form.undoAction->trigger();
     // Once the open's pause of the field's edits is over, an edit clears what could be redone.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.field->Gate().Paused(); }));
-    ClickCell(1, 1, Qt::LeftButton);
+    // The button that changes the cell, whatever the random board made of it.
+    ClickCell(1, 1, Cells[1][1] != 0 ? Qt::RightButton : Qt::LeftButton);
     EXPECT_FALSE(form.redoAction->isEnabled());
 }
 
