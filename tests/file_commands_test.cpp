@@ -572,7 +572,7 @@ TEST_F(FileCommands, MouseInputPausesDuringTheOpenDialogAndForAMomentAfterIt) {
         Cells[20][10] = 0;
         ClickCell(form(), 20, 10, Qt::LeftButton);
         EXPECT_EQ(Cells[20][10], 0);
-        // ...and once Timer2 has turned input back on, the same click sets the cell.
+        // ...and once the input pause is over, the same click sets the cell.
         ASSERT_TRUE(QTest::qWaitFor([] { return FieldEditsOn(); }, 2000));
         EXPECT_FALSE(form().field->Gate().PauseTimer().Enabled());
         ClickCell(form(), 20, 10, Qt::LeftButton);
