@@ -241,20 +241,27 @@ def main(binary):
     # Right from (0, 0) to (1, 1), two down to (1, 3), Space; then Home to (0, 3), Space, Space:
     # that one is flipped back.
     reader.events.clear()
-    reader.type("Right", "Down", "Down", "space", "Home", "space", "space")
-    # Each Space is one press and one release, never a repeat: three presses, three flips.
+    reader.type("Right", "Down", "Down", "space")
     form.wait_board({(1, 3)}, background, "the cell set with Space")
+    reader.wait(lambda: any(e[0] == "object:state-changed:checked" and e[3] ==
+                            "живая, столбец 2, ряд 4" for e in reader.events),
+                "state change told for cell (1, 3)")
+    # And said, as a reader keeps quiet on a cell's state. A reader reads the word when the
+    # event comes, so the next flip waits for it: said at once, it would be read already
+    # changed on a busy machine.
+    reader.wait(lambda: any(e[4] == "живая, столбец 2, ряд 4" for e in reader.events),
+                "word of the flipped cell for the reader")
+    reader.type("Home", "space", "space")
+    # Each Space is one press and one release, never a repeat: two presses, two flips, and the
+    # cell is as it was.
+    reader.wait(lambda: any(e[4] == "мертвая, столбец 1, ряд 4" for e in reader.events),
+                "word of the cell flipped back")
+    form.wait_board({(1, 3)}, background, "the cell set with Space alone")
     cell = grid.getAccessibleAt(3, 1)
     if cell.name != "живая, столбец 2, ряд 4" or not cell.getState().contains(at.STATE_CHECKED):
         fail(f"cell (1, 3) reads {cell.name!r}")
     if grid.getAccessibleAt(3, 0).getState().contains(at.STATE_CHECKED):
         fail("cell (0, 3) is still checked")
-    reader.wait(lambda: any(e[0] == "object:state-changed:checked" and e[3] ==
-                            "живая, столбец 2, ряд 4" for e in reader.events),
-                "state change told for cell (1, 3)")
-    # And said, as a reader keeps quiet on a cell's state.
-    reader.wait(lambda: any(e[4] == "живая, столбец 2, ряд 4" for e in reader.events),
-                "word of the flipped cell for the reader")
     log("arrows and Space set the right cell")
 
     # Alt+С with the keystroke listener attached: the run starts and goes on.
